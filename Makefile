@@ -1,0 +1,31 @@
+# The two commands of the README: `make run` starts the door in a LOCAL demo
+# session, `make test` builds and runs the whole suite under the sanitizers.
+BUILD      ?= build
+TEST_BUILD ?= build-test
+BENCH_BUILD ?= build-bench
+DEMO       ?= demo
+JOBS       ?= $(shell nproc)
+
+.PHONY: all run test bench clean
+
+all:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLIST_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: all
+	@mkdir -p $(DEMO)
+	@for f in examples/*; do [ -e "$(DEMO)/$$(basename $$f)" ] || cp -r "$$f" $(DEMO)/; done
+	cd $(DEMO) && PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/qlist" LOCAL
+
+test:
+	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLIST_SANITIZE=ON -DQLIST_TESTS=ON
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLIST_TESTS=OFF -DQLIST_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(BENCH_BUILD)/bin/run_benchmarks $(BENCH_BUILD)/bin
+
+clean:
+	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)

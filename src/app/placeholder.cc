@@ -1,0 +1,2 @@
+// The list manager's modules come here.
+namespace qlist {}

@@ -1,0 +1,2 @@
+// qlist: the Quartermoon BBS List Manager.
+int main() { return 0; }

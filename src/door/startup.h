@@ -1,0 +1,24 @@
+// Getting a session going: command line, configuration file, drop file,
+// status bar, the caller's connection and the carrier watch.
+#pragma once
+
+#include <string>
+
+namespace gatehouse {
+
+// Starts the session from the command tail (the words after the program's
+// name, joined by blanks). On return the session record is filled, the status
+// bar drawn and, unless LocalMode is 1, the port open and the carrier watch
+// armed. Every start-up failure ends the program (throws ProgramEnd) or goes
+// to the error trap (throws DoorError).
+void DoorStartup(const std::string& command_tail);
+
+// Closes the configuration file that start-up leaves open.
+void CloseConfigFile();
+
+// The environment references of a drop-file path expanded: %PCBDRIVE%,
+// %PCBDIR%, %PCBNODE% and %WCNODEID%, in that order, each at its first
+// occurrence only; an unset variable inserts nothing.
+std::string ExpandDropPathVariables(const std::string& path);
+
+}  // namespace gatehouse

@@ -1,0 +1,191 @@
+// The session record: everything the door knows about the current call.
+//
+// There is exactly one instance per process, reached through Session(). The
+// application fills the identity fields, start-up fills the configuration and
+// local-mode fields and runs one drop-file reader, the time computation keeps
+// the time fields, the sysop keys change level, time and toggles, and shutdown
+// runs the writer of the same format.
+//
+// Types follow the board's own conventions: "int" fields hold 16-bit values
+// (-32768..32767, enforced where outside text is converted), "long" fields
+// 32-bit values. Flags use one of two encodings, fixed per field: flag(-1)
+// holds -1 for on and 0 for off, flag(1) holds 1 and 0. Every field starts
+// empty or 0.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace gatehouse {
+
+using Long = std::int32_t;
+
+// Drop-file formats, the values of DropFileType.
+enum DropFormat : int {
+  kNoDropFile = 0,
+  kPcboardSys = 1,
+  kUsersSys = 2,
+  kDoorSys = 3,
+  kCallinfoBbs = 4,
+  kChainTxt = 5,
+  kDorinfoDef = 6,
+  kSfdoorsDat = 7,
+  kUserinfoDat = 8,
+  kGtuserBbs = 9,
+  kTribbsSys = 10,
+};
+
+struct DoorSession {
+  // --- Files and formats
+  int DropFileType = 0;
+  std::string DropFilePath;   // upper case, environment references expanded
+  std::string SavedDropPath;  // USERINFO.DAT path while DOOR.SYS beside it is read
+  std::string PcbDatPath;
+  std::string UsersPath;      // line 29 of PCBOARD.DAT
+  std::string BbsSoftware;    // configuration line 2 ("Local" in local mode)
+  std::string BoardName;
+  std::string SysopFirstName, SysopLastName;
+  std::string SysopName;
+
+  // --- Caller
+  std::string UserName;
+  std::string FirstName;
+  std::string LastName;
+  std::string UserAlias;
+  std::string UserCity;
+  std::string Password;
+  std::string HomePhone, DataPhone;
+  std::string BirthDate;
+  int UserRecord = 0;
+  Long SecurityLevel = 0;
+  std::string ExpertMode;
+  std::string Protocol;
+  int PageLength = 0;
+  std::string UserComment;
+  std::string Conference;
+  std::string ConferencesJoined;
+  std::string ExpirationDate;
+  std::string LanguageExt;
+
+  // --- Connection
+  int LocalMode = 0;          // flag(1)
+  std::string BaudRate;       // connect speed as text, or "LOCAL"
+  std::string PortSpeed;      // DTE speed as text
+  std::string BaudText;       // DORINFOx.DEF raw speed line
+  std::string ComPortText;    // the port as the drop file names it
+  int ComPort = 0;            // 1..15; 0 = none
+  int NodeNumber = 0;
+  int ErrorCorrected = 0;     // encoding of the format it came from (1 or -1)
+  std::string ConnectText;
+  std::string RecordLockingText;
+
+  // --- Terminal and console toggles
+  int AnsiOn = 0;             // flag(-1)
+  int ColorOn = 0;            // flag(-1)
+  std::string GraphicsText;
+  int LocalDisplay = 0;       // flag(-1)
+  int PrinterOn = 0;          // flag(-1)
+  int PageBell = 0;           // flag(-1)
+  int CallerAlarm = 0;        // flag(-1)
+  std::string SysopFlag;      // " ", "X" or "N"
+  std::string NodeChatFlag;
+
+  // --- Time
+  std::string LogonTime;      // HH:MM (SFDOORS.DAT: H:M without leading zeros)
+  int LogonMinute = 0;
+  Long LogonSeconds = 0;
+  int StartTimeLeft = 0;
+  int TimeAdjust = 0;         // minutes taken away by the sysop
+  int DoorStartMinute = 0;
+  int NowMinute = 0;
+  int DoorMinutes = 0;
+  int TimeLeft = 0;           // never negative
+  int MinutesUsed = 0;
+  int TimeAllowed = 0;
+  int ElapsedTimeOn = 0;
+  std::string LastCallDate;   // MM-DD-YY
+  std::string LastScanDate;
+
+  // --- Statistics
+  int TimesOn = 0;
+  Long Uploads = 0, Downloads = 0;
+  Long UploadK = 0, DownloadK = 0;
+  Long DailyDownloadK = 0;
+  Long DailyDownloadLimitK = 0;
+  Long DailyDownloadBytes = 0;
+  Long DownloadBytesAllowed = 0;
+  Long FilesDownloadedToday = 0;
+  int MessagesLeft = 0;
+
+  // --- Pass-through fields: read by one format and written back unchanged.
+  std::string MainDir, GenDir, DoorSysSysopName, DoorSysBaud;  // DOOR.SYS 33, 34, 35, 2
+  std::string AnsiNgText;                                       // DOOR.SYS 39, USERINFO.DAT 4
+  std::string SysopFirstNameBbs, SysopLastNameBbs;              // DORINFOx.DEF 2, 3
+  std::string FossilLine;                                       // DORINFOx.DEF 13, SFDOORS.DAT 33
+  std::string CallInfoLine10, LogonStamp;
+  Long CallInfoLine16 = 0;
+  std::string CallInfoLine18, CallInfoLine24, CallInfoLine27, CallInfoLine28;
+  std::string CallInfoLine32, CallInfoLine34, CallInfoLine36;
+  std::string UserInfoLine9;
+  int UserInfoLine11 = 0;
+  std::string UserInfoLine12;
+  int UserInfoLine13 = 0;
+  std::string UserInfoLine16;
+  Long UserInfoLine17 = 0, UserInfoLine18 = 0;
+  std::string SfAnsiText;
+  Long SfLine8 = 0;
+  std::string SfLine9;
+  Long SfLine16 = 0;
+  std::string SfLine17, SfLine18, SfLine19, SfLine20, SfLine22, SfLine23;
+  Long SfLine25 = 0;
+  std::string TribbsLine15;
+  int LastConferenceNumber = 0;
+  Long TotalDownloadBytes = 0, TotalUploadBytes = 0;
+  int MessagesRead = 0;
+  int DeleteFlag = 0;
+  std::string LastCallTime;     // DOOR.SYS 45
+  std::string EventTime;        // DOOR.SYS 37
+  std::string SecondsLeftText;  // DOOR.SYS 18
+  int TimeCredits = 0;          // DOOR.SYS 42
+  int DailyFileLimit = 0;       // DOOR.SYS 46
+  int DoorsOpened = 0;          // DOOR.SYS 51
+  int DataBits = 0;             // DOOR.SYS 3
+  int DefaultColor = 0;         // DOOR.SYS 41
+
+  // --- Program identity, set by the application before start-up.
+  std::string DoorTitle;
+  std::string DoorVersion;
+
+  // --- Framework state
+  std::string CommandLine;      // first word of the command tail: the configuration file
+  std::string CommandTail;      // the whole tail, upper-cased (LOCAL is looked for in it)
+  int UseFossil = 0;            // flag(1)
+  int IrqNumber = 0;
+  int FossilStatus = 0;         // 6484 when the driver answered
+  int ChatActive = 0;           // flag(1)
+  int HelpLineShown = 0;        // flag(1)
+  int LastKeyCode = 0;
+  int NoFinalNewLine = 0;       // flag(1)
+  int RawEcho = 0;              // flag(1), one-shot
+  int KeyTimeout = 0;           // seconds
+  Long LastKeyTime = 0;         // seconds since midnight
+  std::string InputLine;
+  int CursorRow = 0, CursorCol = 0;
+  std::string CrLf, EscChar, SpaceChar, BackspaceChar;
+
+  // --- Record images: binary records kept from start-up to write-back so
+  // that every byte the door does not manage goes back as it was read.
+  std::array<std::uint8_t, 128> PcbSysRecord{};
+  std::array<std::uint8_t, 400> UsersRecord{};
+  std::array<std::uint8_t, 258> UsersSysRecord{};
+};
+
+// The one session record of the process.
+DoorSession& Session();
+
+// Puts every field back to its start value (empty or 0). For tests that run
+// several sessions in one process.
+void ResetSession();
+
+}  // namespace gatehouse

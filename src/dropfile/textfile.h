@@ -1,0 +1,57 @@
+// The rules every text drop file shares: the missing-file check, reading
+// lines, converting values, and writing the file back.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dropfile/session.h"
+
+namespace gatehouse {
+
+// Returns when `path` can be opened for reading. Otherwise shows "Error
+// reading System File!!" on the local screen, waits 4 seconds (a local key
+// ends the wait) and goes to the error trap with code 53 at `lineNumber`.
+void CheckDropFile(const std::string& path, int lineNumber);
+
+// Up to `max_lines` lines of a text file (LF, CR LF or a last line without
+// an end), numbered from 1: lines()[0] is line 1. Missing lines read as "".
+// With `trim` each line loses its leading and trailing blanks. A read failure
+// goes to the error trap with `location`.
+class DropLines {
+ public:
+  DropLines(const std::string& path, int max_lines, bool trim, int location);
+  // Line n (1-based); "" past the end.
+  const std::string& operator[](int n) const;
+  int count() const { return static_cast<int>(lines_.size()); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The number at the start of `text` (sign, digits, fraction; blanks inside
+// skipped; none gives 0), rounded half to even. Out of the 16-bit range (int)
+// or 32-bit range (long) it throws DoorError{6 "Overflow", location}.
+int ToInt(std::string_view text, int location = 0);
+Long ToLong(std::string_view text, int location = 0);
+// The port number of "COM2:" (the number after the first three characters).
+int PortNumber(std::string_view text, int location = 0);
+// "HH:MM" to minutes of the day.
+int HhMmToMinutes(std::string_view text, int location = 0);
+// The current time as "HH:MM", today as "MM-DD-YY", from the platform clock.
+std::string TimeNowHhMm();
+std::string TodayMmDdYy();
+// Decimal without leading space; WithSignSpace puts one blank before a
+// number that is not negative.
+std::string Decimal(long value);
+std::string WithSignSpace(long value);
+
+// Writes `lines`, each ended by CR LF, as the whole new content of the drop
+// file `path` (resolved as a DOS name): a temporary file beside it renamed
+// over it, its permissions kept. A failure goes to the error trap with its
+// code at `location`.
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines,
+                    int location = 0);
+
+}  // namespace gatehouse

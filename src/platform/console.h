@@ -1,0 +1,38 @@
+// The sysop's local console: the emulated PC screen and the local keyboard.
+//
+// When the door has a terminal of its own (a LOCAL session, or a direct port
+// with standard input on a terminal) the screen is mirrored onto it and its
+// keys are read; otherwise the console runs headless and all local output
+// still goes to the emulated screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/pc_screen.h"
+
+namespace gatehouse {
+
+class LocalConsole {
+ public:
+  virtual ~LocalConsole() = default;
+
+  virtual PcScreen& Screen() = 0;
+  // The next local key: "" when none, one byte, or "\0" + scan code.
+  virtual std::string ReadKey() = 0;
+  // Descriptor to wait on for local keys, -1 when there is none.
+  virtual int WaitFd() const = 0;
+  // Milliseconds from now until the keyboard must be looked at again even
+  // without new bytes (a held Escape); -1 when never.
+  virtual std::int64_t KeyDeadlineMs() const = 0;
+  // Brings the real terminal up to date with the emulated screen.
+  virtual void Present() = 0;
+  // Hands the terminal to an interactive child (the sysop's shell) and takes
+  // it back afterwards.
+  virtual void SuspendForShell() = 0;
+  virtual void ResumeAfterShell() = 0;
+  // True when there is a real terminal behind the console.
+  virtual bool HasTerminal() const = 0;
+};
+
+}  // namespace gatehouse

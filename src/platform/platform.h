@@ -1,0 +1,34 @@
+// The one platform object: the clock, the caller's transport and the local
+// console, swapped for fakes in tests (in the manner of LevelDB's Env).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/transport.h"
+
+namespace gatehouse {
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Clock& clock() = 0;
+  virtual Transport& transport() = 0;
+  virtual LocalConsole& console() = 0;
+
+  // Waits until the caller or the local keyboard may have something, or
+  // `timeout_ms` has passed, whichever comes first. Presents the local screen
+  // before it blocks. Never spins.
+  virtual void WaitForInput(std::int64_t timeout_ms) = 0;
+
+  // The DOS version the door reports (major, minor).
+  virtual int DosMajor() const { return 6; }
+  virtual int DosMinor() const { return 22; }
+};
+
+// The process-wide platform. SetPlatform does not take ownership.
+Platform& Plat();
+void SetPlatform(Platform* platform);
+
+}  // namespace gatehouse

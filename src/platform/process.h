@@ -1,0 +1,17 @@
+// Child processes: the list sort and the sysop's shell.
+#pragma once
+
+#include <string>
+
+namespace gatehouse {
+
+// Runs `command` through /bin/sh -c in the current directory with standard
+// input, output and error on /dev/null, and waits for it. Returns the exit
+// status, or -1 when it could not be started or did not exit normally.
+int RunQuietCommand(const std::string& command);
+
+// Runs $SHELL (else /bin/sh) interactively on the process's own terminal and
+// waits for it.
+int RunInteractiveShell();
+
+}  // namespace gatehouse

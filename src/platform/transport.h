@@ -1,0 +1,52 @@
+// The caller's connection: what the serial library of a DOS door did.
+//
+// Two real transports exist: the caller on standard input/output ("/FD", the
+// connection the board already set up) and a serial device (a direct port).
+// Tests use a scripted caller instead. Bytes handed out by ReadChar have had
+// telnet negotiation stripped.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace gatehouse {
+
+// The FOSSIL signature: what a driver answers when it is there.
+inline constexpr int kFossilSignature = 6484;  // 0x1954
+
+struct SerialOpenParams {
+  int port = 1;         // COM port number, 1..15
+  int irq = 0;          // interrupt line; 0 = the port's standard one
+  bool fossil = false;  // true: through the driver the board set up (/FD)
+  long speed = 0;       // 0: leave the line speed as the board set it
+  int flow = 3;         // 1 XON/XOFF, 2 CTS/RTS, 3 both
+};
+
+class Transport {
+ public:
+  virtual ~Transport() = default;
+
+  // Opens the connection. In fossil mode the result is the driver's answer
+  // (kFossilSignature when the caller's connection is usable, else 0); in
+  // direct mode the result is 0 and a port that cannot be opened simply has
+  // no carrier. Opening an open transport closes it first.
+  virtual int Open(const SerialOpenParams& params) = 0;
+  // Releases the connection without hanging up the caller.
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Sends the bytes in order. Returns false, having sent what it could, when
+  // carrier is gone or nothing is open; true when everything went out.
+  virtual bool Send(std::string_view bytes) = 0;
+  // The next byte from the caller, or -1 when nothing is waiting. Never waits.
+  virtual int ReadChar() = 0;
+  virtual bool CharWaiting() = 0;
+  // True when the caller is gone (hang-up, end of input, DCD low, a failed
+  // write, SIGHUP or SIGTERM). A closed transport has no carrier.
+  virtual bool CarrierLost() = 0;
+  // Discards everything the caller has sent so far.
+  virtual void FlushInput() = 0;
+  // The descriptor to wait on for the caller's bytes, -1 when there is none.
+  virtual int WaitFd() const = 0;
+};
+
+}  // namespace gatehouse

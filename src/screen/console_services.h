@@ -1,0 +1,46 @@
+// Small services of the local console and the file system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace gatehouse {
+
+// Waits `seconds` seconds on the platform clock, presenting the local screen.
+void Delay(int seconds);
+// Like Delay, but a key on the local keyboard ends the wait early (the key
+// is consumed).
+void DelayOrLocalKey(int seconds);
+
+// -1 when `name` is empty or no such file exists, 0 when it exists.
+int FileMissing(const std::string& name);
+// -1 when the file can be opened for reading, 0 otherwise. Only the first 79
+// characters of `name` count.
+int FileCanOpen(const std::string& name);
+
+// Draws `text` (characters 0..127) in 8x8 block letters on the local screen,
+// top left at (row, col); set bits get the first character of `fill` (the
+// full block when empty) with attribute `attr`, clear bits keep the cell.
+void BigText(const std::string& text, const std::string& fill, int row, int col, int attr);
+// The 8 rows (top first, high bit leftmost) of the pattern of `ch` (0..127).
+const std::array<std::uint8_t, 8>& FontPattern(std::uint8_t ch);
+
+// Erases the character before the local cursor; returns its position in
+// (row, col).
+void LocalBackspace(int& row, int& col);
+
+// Attribute byte from colour numbers (fore 16..31 blink) and back.
+void PackAttr(int fore, int back, int& attr);
+int PackAttr(int fore, int back);
+void UnpackAttr(int& fore, int& back, int attr);
+
+// The local text screen: 2000 cells, attribute * 256 + character, row by
+// row. Index 0 is cell 1.
+using ScreenCopy = std::array<std::uint16_t, 2000>;
+void SaveScreen(ScreenCopy& buffer, int page = 0, int noWait = 1);
+
+// The DOS version the door runs under.
+void DosVersion(int& major, int& minor);
+
+}  // namespace gatehouse

@@ -1,0 +1,2 @@
+// QSORT: sorts a list file in place.
+int main() { return 0; }
