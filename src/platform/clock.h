@@ -12,6 +12,7 @@ namespace gatehouse {
 struct DateTime {
   int year = 1993, month = 1, day = 1;
   int hour = 0, minute = 0, second = 0;
+  int millisecond = 0;
 };
 
 class Clock {

@@ -21,6 +21,9 @@ class Platform {
   // `timeout_ms` has passed, whichever comes first. Presents the local screen
   // before it blocks. Never spins.
   virtual void WaitForInput(std::int64_t timeout_ms) = 0;
+  // The same, looking at the local keyboard only (the caller's bytes are
+  // left waiting): for the sysop's pauses that a local key ends.
+  virtual void WaitForLocalKey(std::int64_t timeout_ms) = 0;
 
   // The DOS version the door reports (major, minor).
   virtual int DosMajor() const { return 6; }

@@ -98,6 +98,16 @@ void FakePlatform::WaitForInput(std::int64_t timeout_ms) {
   clock_.Advance(until - now);
 }
 
+void FakePlatform::WaitForLocalKey(std::int64_t timeout_ms) {
+  ++waits;
+  console_.Present();
+  const std::int64_t now = clock_.MonotonicMs();
+  std::int64_t until = now + std::max<std::int64_t>(timeout_ms, 0);
+  const std::int64_t next = console_.NextEventMs();
+  if (next >= 0 && next < until) until = std::max(next, now);
+  clock_.Advance(until - now);
+}
+
 std::string Visible(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {

@@ -110,6 +110,7 @@ class FakePlatform final : public Platform {
   LocalConsole& console() override { return console_; }
   // Advances the simulated clock to the next scripted event or the timeout.
   void WaitForInput(std::int64_t timeout_ms) override;
+  void WaitForLocalKey(std::int64_t timeout_ms) override;
   int waits = 0;
 
   int DosMajor() const override { return dos_major; }

@@ -1,0 +1,38 @@
+// The platform of a real run: the wall clock, the caller's connection (the
+// standard input/output of "/FD" or a serial device) and the sysop's
+// terminal.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace gatehouse {
+
+struct RealPlatformOptions {
+  // Mirror the local screen onto the door's own terminal (standard input
+  // and output) and read the sysop's keys from it. False: headless console.
+  bool console_on_terminal = false;
+};
+
+class RealPlatform final : public Platform {
+ public:
+  explicit RealPlatform(const RealPlatformOptions& options);
+  ~RealPlatform() override;  // restores every terminal it changed
+
+  Clock& clock() override;
+  Transport& transport() override;
+  LocalConsole& console() override;
+  void WaitForInput(std::int64_t timeout_ms) override;
+  void WaitForLocalKey(std::int64_t timeout_ms) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Ignores SIGPIPE and turns SIGHUP and SIGTERM into a lost carrier (seen by
+// the transport's CarrierLost). Call once, early in main.
+void InstallSignalHandlers();
+
+}  // namespace gatehouse
