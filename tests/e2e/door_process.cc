@@ -1,0 +1,197 @@
+#include "e2e/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace gatehouse::e2e {
+
+namespace fs = std::filesystem;
+
+std::string BinDir() {
+  const char* dir = std::getenv("QLIST_BIN_DIR");
+  return dir != nullptr ? dir : "build-test/bin";
+}
+
+std::string ExamplesDir() {
+  const char* dir = std::getenv("QLIST_EXAMPLES_DIR");
+  return dir != nullptr ? dir : "examples";
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "qlist-e2e-XXXXXX").string();
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(std::string_view name, std::string_view content) const {
+  std::ofstream out(File(name), std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string TempDir::Read(std::string_view name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool TempDir::Exists(std::string_view name) const { return fs::exists(File(name)); }
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env,
+                         const std::string& program) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    throw std::runtime_error("socketpair failed");
+  }
+  const std::string path = BinDir() + "/" + program;
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    dup2(sv[1], 0);
+    dup2(sv[1], 1);
+    int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    setenv("PATH", (BinDir() + ":/usr/bin:/bin").c_str(), 1);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  close(sv[1]);
+  fd_ = sv[0];
+}
+
+DoorProcess::~DoorProcess() {
+  if (fd_ >= 0) close(fd_);
+  if (!exited_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool DoorProcess::ReadSome(int timeout_ms) {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
+  char buf[4096];
+  const ssize_t n = read(fd_, buf, sizeof buf);
+  if (n <= 0) return false;
+  received_.append(buf, static_cast<std::size_t>(n));
+  return true;
+}
+
+std::size_t DoorProcess::WaitFor(std::string_view needle, int timeout_ms, std::size_t from) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const std::size_t at = received_.find(needle, from);
+    if (at != std::string::npos) return at + needle.size();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return std::string::npos;
+    if (!ReadSome(static_cast<int>(left)) && fd_ >= 0) {
+      // Nothing more within the deadline, or the door closed its end.
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) {
+        return std::string::npos;
+      }
+    }
+  }
+}
+
+void DoorProcess::Drain(int ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0) return;
+    ReadSome(static_cast<int>(left));
+  }
+}
+
+void DoorProcess::Send(std::string_view bytes) {
+  while (!bytes.empty() && fd_ >= 0) {
+    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+bool DoorProcess::AnswerAnsiQuery(int timeout_ms) {
+  if (WaitFor("\x1b[6n", timeout_ms) == std::string::npos) return false;
+  Send("\x1b[1;1R");
+  return true;
+}
+
+void DoorProcess::HangUp() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+int DoorProcess::Wait(int timeout_ms) {
+  if (exited_) return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      exited_ = true;
+      return -1;
+    }
+    // Keep the socket drained so the door never blocks on a full buffer.
+    if (fd_ >= 0) {
+      ReadSome(20);
+    } else {
+      usleep(20000);
+    }
+  }
+}
+
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t close_paren = stat.rfind(')');
+  if (close_paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close_paren + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+}  // namespace gatehouse::e2e

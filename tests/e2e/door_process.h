@@ -1,0 +1,73 @@
+// Starts the built door as a board would, with the caller on a socket as its
+// standard input/output, and plays the caller's part.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gatehouse::e2e {
+
+// The folder of the built programs (set by ctest) and of the examples.
+std::string BinDir();
+std::string ExamplesDir();
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void Write(std::string_view name, std::string_view content) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+class DoorProcess {
+ public:
+  // Runs `program` (a name in BinDir) with `args` in `dir`; the caller's end
+  // of a socketpair is kept here, the door's end is its fd 0 and 1.
+  // Standard error goes to a file in `dir` named "stderr.log".
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env = {},
+              const std::string& program = "qlist");
+  ~DoorProcess();
+
+  // Reads until everything received contains `needle` (searching from
+  // `from`), or `timeout_ms` passes. Returns the position after the needle,
+  // or std::string::npos.
+  std::size_t WaitFor(std::string_view needle, int timeout_ms = 15000, std::size_t from = 0);
+  // Reads whatever arrives for `ms` milliseconds.
+  void Drain(int ms);
+  void Send(std::string_view bytes);
+  // Answers the door's cursor-position query the way an ANSI terminal does.
+  bool AnswerAnsiQuery(int timeout_ms = 15000);
+  // Closes the caller's end: the caller hangs up.
+  void HangUp();
+  // Waits for the door to end; its exit code, or -1 when it had to be killed
+  // after `timeout_ms`.
+  int Wait(int timeout_ms = 15000);
+
+  pid_t pid() const { return pid_; }
+  const std::string& received() const { return received_; }
+
+ private:
+  bool ReadSome(int timeout_ms);
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  std::string received_;
+};
+
+// CPU time (user + system) of a process in clock ticks, from /proc/PID/stat.
+long CpuTicks(pid_t pid);
+
+}  // namespace gatehouse::e2e
