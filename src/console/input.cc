@@ -1,11 +1,206 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "console/input.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "console/status.h"
+#include "console/sysop_keys.h"
+#include "console/watch.h"
 #include "door/errors.h"
+#include "dropfile/session.h"
+#include "platform/platform.h"
+#include "platform/serial.h"
+#include "screen/console_services.h"
+#include "screen/display.h"
 
 namespace gatehouse {
 
-void DoorInput(const InputArgs&) {}
-int DoorKeyCode(const std::string&) { return 0; }
+namespace {
+
+constexpr int kScreenCols = 80;
+constexpr std::size_t kMaxWrappedLines = 20;
+constexpr int kStatusRefreshSeconds = 30;
+
+// The state of one DoorInput call.
+struct LineState {
+  explicit LineState(const InputArgs& a) : args(a) {}
+  const InputArgs& args;
+  std::int32_t start_time = 0;
+  int start_col = 1;
+  bool refreshed = false;
+  // Earlier screen lines of this input moved off by word wrap, each ending
+  // with the space at which it was cut.
+  std::vector<std::string> wrapped;
+  std::size_t wrapped_length = 0;
+
+  std::size_t Length() const { return Session().InputLine.size() + wrapped_length; }
+  bool AtMaxLen() const {
+    return args.maxLen > 0 && Length() >= static_cast<std::size_t>(args.maxLen);
+  }
+};
+
+enum class Step { kGoOn, kEnd };
+
+// Byte comparisons are made on the key texts, so that an extended local key
+// ("\0" + scan code) ranks below every printable byte.
+bool Above(const std::string& key, char byte) { return key > std::string(1, byte); }
+
+void Backspace(LineState& st) {
+  DoorSession& d = Session();
+  if (!d.InputLine.empty()) {
+    if (d.LocalDisplay == -1) LocalBackspace(d.CursorRow, d.CursorCol);
+    if (d.LocalMode != 1) SerialSend("\b" + d.SpaceChar + "\b");
+    d.InputLine.pop_back();
+    Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
+  }
+  // On an empty continuation line, go back to the end of the previous one;
+  // its trailing space is erased by the next backspace.
+  if (d.InputLine.empty() && !st.wrapped.empty()) {
+    d.InputLine = st.wrapped.back();
+    const int len = static_cast<int>(d.InputLine.size());
+    d.CursorCol = st.wrapped.size() == 1 ? len + st.start_col : len + 1;
+    d.CursorRow -= 1;
+    DoorPrint("", {.fore = 15, .row = d.CursorRow, .col = d.CursorCol});
+    st.wrapped.pop_back();
+    st.wrapped_length -= d.InputLine.size();
+  }
+}
+
+// Moves the last word of a line that reached the right edge to the next line.
+void WordWrap(LineState& st) {
+  DoorSession& d = Session();
+  const std::size_t space = d.InputLine.rfind(' ');
+  if (space == std::string::npos) return;
+  if (st.wrapped.size() == kMaxWrappedLines) throw DoorError{err::kSubscript, 0};
+  const std::size_t cut = space + 1;
+  std::string tail = d.InputLine.substr(cut);
+  st.wrapped.push_back(d.InputLine.substr(0, cut));
+  st.wrapped_length += cut;
+  const InputArgs& a = st.args;
+  d.CursorCol -= static_cast<int>(tail.size());
+  d.RawEcho = 1;
+  DoorPrint(std::string(tail.size(), ' '), {.fore = a.echoFore, .back = a.echoBack,
+                                            .row = d.CursorRow, .col = d.CursorCol,
+                                            .newLine = 1});
+  d.RawEcho = 1;
+  DoorPrint(tail, {.fore = a.echoFore, .back = a.echoBack, .row = d.CursorRow,
+                   .col = d.CursorCol});
+  d.InputLine = std::move(tail);
+}
+
+Step Printable(LineState& st, const std::string& remote, const std::string& local) {
+  DoorSession& d = Session();
+  const InputArgs& a = st.args;
+  if (Above(remote, '\x7f') || Above(local, '\x7f')) return Step::kGoOn;
+  d.LastKeyTime = DoorSecondsNow();
+  d.RawEcho = 1;
+  if (a.maxLen > 0 && a.autoEnter == 0 && st.Length() == static_cast<std::size_t>(a.maxLen)) {
+    DoorPrint("", {.fore = 15, .beep = 1});
+    return Step::kGoOn;
+  }
+  // The local key wins; a remote byte that came in the same pass is lost. A
+  // local key that is not printable (an arrow, Escape) leaves the remote byte
+  // as the character.
+  const std::string ch = Above(local, '\x1f') ? local : remote;
+  if (a.echo == 1) DoorPrint(ch, {.fore = a.echoFore, .back = a.echoBack});
+  d.RawEcho = 0;
+  d.InputLine += ch;
+  if (d.CursorCol >= kScreenCols) WordWrap(st);
+  if (a.autoEnter == 1 && st.AtMaxLen()) return Step::kEnd;
+  return Step::kGoOn;
+}
+
+Step HandleKeystroke(LineState& st, const std::string& remote, const std::string& local) {
+  if (remote == "\b" || local == "\b") {
+    Backspace(st);
+    return Step::kGoOn;
+  }
+  if (remote == "\r" || local == "\r") return Step::kEnd;
+  if (Above(remote, '\x1f') || Above(local, '\x1f')) return Printable(st, remote, local);
+  return Step::kGoOn;
+}
+
+void NormalEnd(LineState& st) {
+  DoorSession& d = Session();
+  if (d.NoFinalNewLine == 1) {
+    d.NoFinalNewLine = 0;
+  } else {
+    DoorNewLine(1);
+  }
+  std::string joined;
+  for (const std::string& text : st.wrapped) joined += text;
+  d.InputLine = joined + d.InputLine;
+}
+
+void RefreshStatusAtHalfMinute(LineState& st) {
+  if (DoorSecondsNow() % kStatusRefreshSeconds == 0) {
+    if (!st.refreshed) DoorStatusLine();
+    st.refreshed = true;
+  } else {
+    st.refreshed = false;
+  }
+}
+
+// Waits for either keyboard, at most until the next whole second of the
+// clock, so the watches above still run every second.
+void WaitForKeys() {
+  const int millisecond = Plat().clock().Now().millisecond;
+  Plat().WaitForInput(std::max(1, 1000 - millisecond));
+}
+
+}  // namespace
+
+int DoorKeyCode(const std::string& key) {
+  const std::string bytes = key + std::string(2, '\0');
+  const auto lo = static_cast<std::uint8_t>(bytes[0]);
+  const auto hi = static_cast<std::uint8_t>(bytes[1]);
+  const int code = static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | hi << 8));
+  Session().LastKeyCode = code;
+  return code;
+}
+
+void DoorInput(const InputArgs& args) {
+  DoorSession& d = Session();
+  Plat().console().Screen().ShowCursor(true);
+  d.InputLine.clear();
+  LineState st(args);
+  st.start_time = DoorSecondsNow();
+  d.LastKeyTime = st.start_time;
+  st.start_col = d.CursorCol;
+  DoorPrint(args.prompt, {.fore = args.promptFore, .back = args.promptBack,
+                          .row = args.promptRow, .col = args.promptCol, .codes = 1});
+
+  for (;;) {
+    DoorTimeWatch();
+    RefreshStatusAtHalfMinute(st);
+    if (d.LocalMode != 1 && SerialCarrierLost()) DoorCarrierLost();
+
+    std::string remote;
+    if (d.LocalMode != 1) {
+      const int byte = SerialReadChar();
+      if (byte != 0) remote.assign(1, static_cast<char>(byte));
+    }
+    const std::string local = Plat().console().ReadKey();
+
+    if (HandleKeystroke(st, remote, local) == Step::kEnd) {
+      NormalEnd(st);
+      return;
+    }
+    if (!local.empty()) {
+      d.LastKeyTime = DoorSecondsNow();
+      DoorKeyCode(local);
+      if (HandleSysopKey()) return;
+    }
+    if (args.timeout != 0 && SecondsSince(st.start_time) > std::labs(args.timeout)) {
+      d.InputLine = "-1";
+      return;
+    }
+    // Bytes already waiting are taken one a pass without a wait between.
+    const bool more_remote = d.LocalMode != 1 && SerialCharWaiting();
+    if (remote.empty() && local.empty() && !more_remote) WaitForKeys();
+  }
+}
 
 }  // namespace gatehouse

@@ -1,10 +1,8 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "console/sysop_keys.h"
-
-#include "door/errors.h"
 
 namespace gatehouse {
 
+// No key acts yet: every local key is ignored and the input goes on.
 bool HandleSysopKey() { return false; }
 
 }  // namespace gatehouse

@@ -8,12 +8,20 @@ namespace gatehouse {
 // Seconds since midnight on the platform clock.
 std::int32_t DoorSecondsNow();
 
-// Ends the call after KeyTimeout seconds without a key or with fewer than two
-// minutes left; re-opens the port at two points of an idle spell.
+// Seconds from the time of day `then` (seconds since midnight) to now. A
+// `then` later than now means the day has turned in between, so the count
+// goes on across midnight instead of turning negative.
+std::int32_t SecondsSince(std::int32_t then);
+
+// Ends the call after KeyTimeout seconds without a key (KeyTimeout below 60
+// is made 300) or with fewer than two minutes left, and puts the local cursor
+// back at CursorRow, CursorCol. In a remote session it closes and re-opens the
+// port while the caller has been idle 50 to 55 or 110 to 115 seconds; a port
+// that comes back without carrier ends the session through DoorCarrierLost.
 void DoorTimeWatch();
 
-// Ends the session after loss of carrier: the local message, then
-// DoorShutdown("N"). Does not return.
+// Ends the session after loss of carrier: with the local display on, a
+// message on the local screen only, then DoorShutdown("N"). Does not return.
 [[noreturn]] void DoorCarrierLost();
 
 }  // namespace gatehouse
