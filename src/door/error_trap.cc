@@ -1,11 +1,75 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "door/error_trap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include "door/errors.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "platform/serial.h"
+#include "screen/console_services.h"
 
 namespace gatehouse {
 
-void DoorErrorTrap(int, int) { throw ProgramEnd{}; }
-std::string ErrorLogLine(int, int, const DateTime&) { return {}; }
+namespace {
+
+// A number as the log writes it: a blank (or the minus sign) before it and
+// one blank after it.
+std::string LogNumber(int n) {
+  return (n < 0 ? "-" : " ") + std::to_string(std::abs(static_cast<long>(n))) + " ";
+}
+
+// Appends one line to GHOUSE.ERR in the current directory. The log is only
+// ever appended to; a failure to write it is not reported anywhere.
+void AppendToLog(const std::string& line) {
+  const std::string path = ResolveDosPath("GHOUSE.ERR");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  const std::string data = line + "\r\n";
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string ErrorLogLine(int code, int location, const DateTime& when) {
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month % 100,
+                when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
+                when.second % 100);
+  return "Gatehouse: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + " ON " +
+         date;
+}
+
+void DoorErrorTrap(int code, int location) {
+  // The trap is the end: nothing it does may start a shutdown.
+  EnableCarrierLossEvent(false);
+
+  PcScreen& screen = Plat().console().Screen();
+  screen.ClearWindow();
+  screen.Write("\a");
+  BigText("ERROR!", "#", 8, 20, 207);
+  screen.SetCursor(20, 20);
+  screen.SetAttr(static_cast<std::uint8_t>(PackAttr(28, 0)));
+  screen.Write(ErrorMessage(code));
+  screen.SetAttr(static_cast<std::uint8_t>(PackAttr(15, 0)));
+  screen.Write("  Aborting.......\r\n");
+  DelayOrLocalKey(2);
+
+  AppendToLog(ErrorLogLine(code, location, Plat().clock().Now()));
+
+  // The caller stays connected and goes back to the board.
+  SerialClose();
+  throw ProgramEnd{};
+}
 
 }  // namespace gatehouse

@@ -19,6 +19,7 @@ struct DoorError {
 
 // The door's error codes.
 namespace err {
+inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
 inline constexpr int kSubscript = 9;
 inline constexpr int kDeviceIo = 57;

@@ -1,10 +1,84 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "door/shutdown.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "console/status.h"
 #include "door/errors.h"
+#include "door/startup.h"
+#include "dropfile/putsys.h"
+#include "dropfile/session.h"
+#include "dropfile/textfile.h"
+#include "platform/platform.h"
+#include "platform/serial.h"
+#include "screen/console_services.h"
+#include "screen/display.h"
 
 namespace gatehouse {
 
-void DoorShutdown(std::string) { throw ProgramEnd{}; }
+namespace {
+
+// Blanks that centre a goodbye line for a caller without ANSI, measured on
+// its upper-case twin: (80 - L) / 2 with L capped at 78, a half going to the
+// even neighbour.
+int GoodbyePad(std::size_t twin_length) {
+  const int rest = 80 - static_cast<int>(std::min<std::size_t>(twin_length, 78));
+  const int half = rest / 2;
+  return rest % 2 == 0 || half % 2 == 0 ? half : half + 1;
+}
+
+void GoodbyeLine(const std::string& text, std::size_t twin_length, int fore, int newLine) {
+  if (Session().AnsiOn == -1) {
+    DoorPrint(text, {.fore = fore, .newLine = newLine, .center = 1, .codes = 1});
+  } else {
+    DoorPrint(std::string(static_cast<std::size_t>(GoodbyePad(twin_length)), ' ') + text,
+              {.fore = fore, .newLine = newLine, .codes = 1});
+  }
+}
+
+void SayGoodbye() {
+  const DoorSession& s = Session();
+  const std::string board = TrimBlanks(s.BbsSoftware);
+  const std::string first_twin = "Thank YOU FOR USING " + s.DoorTitle;
+  const std::string second_twin = "PLEASE WAIT WHILE " + board + " RELOADS.";
+  DoorNewLine(1);
+  GoodbyeLine("Thank you for using ^" + s.DoorTitle + "^", first_twin.size(), 14, 1);
+  DoorNewLine(1);
+  GoodbyeLine("Please wait while |" + board + "| reloads.", second_twin.size(), 11, 0);
+  DoorPrint(" ", {.fore = 15, .newLine = 1});
+}
+
+void WriteErrorBanner() {
+  PcScreen& screen = Plat().console().Screen();
+  screen.Write("\a");
+  screen.ClearWindow();
+  BigText("ERROR!", "#", 8, 20, PackAttr(31, 4));
+  screen.SetCursor(20, 20);
+  screen.Write("Error writing System File!!");
+  Delay(4);
+}
+
+}  // namespace
+
+void DoorShutdown(std::string goodbye) {
+  CloseConfigFile();
+  DoorSession& s = Session();
+  if (s.CommandTail.find("LOCAL") != std::string::npos) {
+    Plat().console().Screen().Write("\r\nReturning you to DOS\r\n");
+  } else {
+    // A carrier lost while the goodbye goes out runs this again, nested,
+    // with "N"; that inner run writes the drop file and ends the program.
+    if (UpperCase(goodbye) == "Y") SayGoodbye();
+    // From here on nothing may start a second shutdown: the drop file is
+    // written once.
+    EnableCarrierLossEvent(false);
+    ComputeTime();
+    if (!WriteDropFile(s.DropFileType)) WriteErrorBanner();
+  }
+  EnableCarrierLossEvent(false);
+  // The caller stays connected and goes back to the board.
+  if (s.LocalMode == 0 && Plat().transport().IsOpen()) SerialClose();
+  throw ProgramEnd{};
+}
 
 }  // namespace gatehouse

@@ -1,12 +1,277 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "door/startup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/status.h"
+#include "console/watch.h"
 #include "door/errors.h"
+#include "door/shutdown.h"
+#include "dropfile/getsys.h"
+#include "dropfile/session.h"
+#include "dropfile/textfile.h"
+#include "platform/dos_path.h"
+#include "platform/platform.h"
+#include "platform/serial.h"
+#include "screen/clreol.h"
+#include "screen/console_services.h"
+#include "screen/display.h"
 
 namespace gatehouse {
 
-void DoorStartup(const std::string&) {}
-void CloseConfigFile() {}
-std::string ExpandDropPathVariables(const std::string& p) { return p; }
+namespace {
+
+// The configuration file stays open from start-up until the application
+// closes it (a board may hold it too, so it is opened for reading only).
+int g_config_fd = -1;
+
+constexpr int kConfigLines = 6;  // four for every board, two more for GTUSER.BBS
+
+PcScreen& LocalScreen() { return Plat().console().Screen(); }
+
+// The big "ERROR!" banner with one line under it, on the local screen only.
+void ErrorBanner(std::string_view message) {
+  PcScreen& screen = LocalScreen();
+  screen.ClearWindow();
+  screen.Write("\a");
+  BigText("ERROR!", "#", 8, 20, PackAttr(31, 4));
+  screen.SetCursor(20, 20);
+  screen.Write(message);
+}
+
+[[noreturn]] void EndProgram() {
+  CloseConfigFile();
+  throw ProgramEnd{};
+}
+
+void CheckDosVersion() {
+  int major = 0;
+  int minor = 0;
+  DosVersion(major, minor);
+  if (major >= 3) return;
+  PcScreen& screen = LocalScreen();
+  screen.Write("\a");
+  screen.ClearWindow();
+  screen.Write("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
+  screen.Write("\a");
+  Delay(3);
+  DoorShutdown("N");
+}
+
+void SetConstantsAndClocks() {
+  DoorSession& s = Session();
+  s.TimeAdjust = 0;
+  s.CrLf = "\r\n";
+  s.EscChar = "\x1b";
+  s.SpaceChar = " ";
+  s.BackspaceChar = "\b";
+  const DateTime now = Plat().clock().Now();
+  s.DoorStartMinute = now.hour * 60 + now.minute;
+  s.LastKeyTime = DoorSecondsNow();
+  s.CursorRow = 1;
+  s.CursorCol = 1;
+}
+
+// The number formed by the leading digits of `text`.
+int LeadingDigits(std::string_view text) {
+  int n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+void ReadCommandTail(const std::string& command_tail) {
+  DoorSession& s = Session();
+  std::string tail = UpperCase(command_tail);
+  const std::size_t first = tail.find_first_not_of(' ');
+  tail.erase(0, first == std::string::npos ? tail.size() : first);
+  s.CommandTail = tail;
+  if (tail.find_first_of("/*") != std::string::npos) {
+    if (tail.find("%IRQ%") != std::string::npos) {
+      const char* irq = std::getenv("IRQ");
+      s.IrqNumber = irq == nullptr ? 0 : ToInt(irq);
+    } else {
+      const std::size_t slash = tail.find('/');
+      const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+      s.IrqNumber = LeadingDigits(std::string_view(tail).substr(std::min(from, tail.size()), 2));
+    }
+  }
+  if (tail.find("/FD") != std::string::npos) s.UseFossil = 1;
+  s.CommandLine = tail.substr(0, tail.find(' '));
+}
+
+void SetLocalSession() {
+  DoorSession& s = Session();
+  s.UserName = s.FirstName = "SysOp";
+  s.StartTimeLeft = 999;
+  s.TimesOn = 1;
+  s.BbsSoftware = "Local";
+  s.ComPort = 1;
+  s.NodeNumber = 1;
+  s.LocalMode = 1;
+  s.LocalDisplay = s.AnsiOn = s.ColorOn = -1;
+  s.LogonTime = TimeNowHhMm();
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
+  const std::string today = TodayMmDdYy();  // MM-DD-YY
+  s.LastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
+  s.BaudRate = s.PortSpeed = "LOCAL";
+}
+
+// Opens and reads the configuration file named by CommandLine; the file is
+// left open. Missing: DoorError 53; fewer than four lines: DoorError 62.
+DropLines ReadConfiguration() {
+  DoorSession& s = Session();
+  CloseConfigFile();
+  const std::string path = ResolveDosPath(TrimBlanks(s.CommandLine));
+  g_config_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (g_config_fd < 0) ThrowErrno(errno);
+  DropLines config(g_config_fd, kConfigLines, /*trim=*/true, 0);
+  if (config.count() < 4) throw DoorError{err::kInputPastEnd, 0};
+  s.DropFilePath = ExpandDropPathVariables(UpperCase(config[1]));
+  s.BbsSoftware = config[2];
+  s.SysopFirstName = config[3];
+  s.SysopLastName = config[4];
+  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  return config;
+}
+
+// How start-up recognises a drop file by the end of its path.
+enum class Match { kEndsWith, kLastTwelveContain };
+
+struct FormatName {
+  Match how;
+  std::string_view text;
+  DropFormat format;
+};
+
+// Tested in this order; the first that holds decides.
+constexpr std::array<FormatName, 10> kFormatNames = {{
+    {Match::kEndsWith, "PCBOARD.SYS", kPcboardSys},
+    {Match::kEndsWith, "USERS.SYS", kUsersSys},
+    {Match::kEndsWith, "DOOR.SYS", kDoorSys},
+    {Match::kEndsWith, "CALLINFO.BBS", kCallinfoBbs},
+    {Match::kEndsWith, "CHAIN.TXT", kChainTxt},
+    {Match::kLastTwelveContain, "DORINFO", kDorinfoDef},
+    {Match::kEndsWith, "SFDOORS.DAT", kSfdoorsDat},
+    {Match::kEndsWith, "USERINFO.DAT", kUserinfoDat},
+    {Match::kEndsWith, "GTUSER.BBS", kGtuserBbs},
+    {Match::kEndsWith, "TRIBBS.SYS", kTribbsSys},
+}};
+
+bool Matches(const FormatName& f, std::string_view path) {
+  if (f.how == Match::kEndsWith) return path.ends_with(f.text);
+  const std::string_view last12 = path.size() > 12 ? path.substr(path.size() - 12) : path;
+  return last12.find(f.text) != std::string_view::npos;
+}
+
+[[noreturn]] void UnknownDropFile() {
+  LocalScreen().Write(
+      "\a\r\n"
+      "Configuration error!  You must specify the path to one of the following:\r\n"
+      "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,\r\n"
+      "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS\r\n");
+  Delay(3);
+  EndProgram();
+}
+
+void ReadDropFileNamedInConfig(const DropLines& config) {
+  DoorSession& s = Session();
+  for (const FormatName& f : kFormatNames) {
+    if (!Matches(f, s.DropFilePath)) continue;
+    if (f.format == kUserinfoDat) {
+      // USERINFO.DAT overrides part of the DOOR.SYS the board wrote beside it.
+      s.SavedDropPath = s.DropFilePath;
+      s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
+      ReadDropFile(kDoorSys);
+      s.DropFilePath = s.SavedDropPath;
+    } else if (f.format == kGtuserBbs) {
+      // GTUSER.BBS names neither port nor node: the configuration does.
+      if (config.count() >= 5) s.ComPort = ToInt(config[5]);
+      if (config.count() >= 6) s.NodeNumber = ToInt(config[6]);
+      if (s.ComPort < 1) s.ComPort = 1;
+      if (s.NodeNumber < 1) s.NodeNumber = 1;
+    }
+    ReadDropFile(f.format);
+    return;
+  }
+  UnknownDropFile();
+}
+
+void DeriveFields() {
+  DoorSession& s = Session();
+  const std::size_t blank = s.UserName.find(' ');
+  if (s.FirstName.empty() && blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
+  s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
+}
+
+void OpenPort() {
+  DoorSession& s = Session();
+  if (s.UseFossil == 1) {
+    s.FossilStatus = SerialOpen(SerialOpenParams{.port = s.ComPort, .fossil = true});
+    if (s.FossilStatus != kFossilSignature) {
+      DoorCls();
+      DoorPrint("Fossil driver not initialized!",
+                {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
+      Delay(5);
+      DoorShutdown("Y");
+    }
+  } else {
+    SerialOpen(SerialOpenParams{.port = s.ComPort, .irq = s.IrqNumber, .fossil = false});
+  }
+  SetCarrierLossHandler(DoorCarrierLost);
+  EnableCarrierLossEvent(true);
+}
+
+}  // namespace
+
+void DoorStartup(const std::string& command_tail) {
+  CheckDosVersion();
+  SetConstantsAndClocks();
+  ReadCommandTail(command_tail);
+  DoorSession& s = Session();
+  if (s.CommandTail.find("LOCAL") != std::string::npos) {
+    SetLocalSession();
+  } else {
+    if (TrimBlanks(s.CommandLine).empty()) {
+      ErrorBanner("No Configuration file has been specified!");
+      Delay(3);
+      EndProgram();
+    }
+    const DropLines config = ReadConfiguration();
+    ReadDropFileNamedInConfig(config);
+  }
+  DeriveFields();
+  DoorStatusLine();
+  s.CursorRow = LocalScreen().CursorRow();
+  s.CursorCol = LocalScreen().CursorCol();
+  if (s.LocalMode != 1) OpenPort();
+}
+
+void CloseConfigFile() {
+  if (g_config_fd >= 0) ::close(g_config_fd);
+  g_config_fd = -1;
+}
+
+std::string ExpandDropPathVariables(const std::string& path) {
+  static constexpr std::array<std::string_view, 4> kNames = {"PCBDRIVE", "PCBDIR", "PCBNODE",
+                                                             "WCNODEID"};
+  std::string out = path;
+  for (std::string_view name : kNames) {
+    const std::string ref = "%" + std::string(name) + "%";
+    const std::size_t at = out.find(ref);
+    if (at == std::string::npos) continue;
+    const char* value = std::getenv(std::string(name).c_str());
+    out.replace(at, ref.size(), value == nullptr ? "" : value);
+  }
+  return out;
+}
 
 }  // namespace gatehouse

@@ -1,21 +1,204 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "dropfile/textfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
 #include "door/errors.h"
+#include "platform/dos_path.h"
+#include "platform/file_lock.h"
+#include "platform/platform.h"
+#include "screen/console_services.h"
 
 namespace gatehouse {
 
-void CheckDropFile(const std::string&, int) {}
-DropLines::DropLines(const std::string&, int, bool, int) {}
-const std::string& DropLines::operator[](int) const { static std::string e; return e; }
-int ToInt(std::string_view, int) { return 0; }
-Long ToLong(std::string_view, int) { return 0; }
-int PortNumber(std::string_view, int) { return 0; }
-int HhMmToMinutes(std::string_view, int) { return 0; }
-std::string TimeNowHhMm() { return {}; }
-std::string TodayMmDdYy() { return {}; }
-std::string Decimal(long) { return {}; }
-std::string WithSignSpace(long) { return {}; }
-void WriteDropLines(const std::string&, const std::vector<std::string>&, int) {}
+namespace {
+
+constexpr char kEndOfFile = '\x1a';  // DOS text files may end with ^Z
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of the number at the start of `text`, rounded half to even.
+// `too_big` is set when the magnitude is beyond any 32-bit value.
+std::int64_t RoundedValue(std::string_view text, bool& too_big) {
+  constexpr std::int64_t kCap = std::int64_t{1} << 40;
+  std::size_t i = 0;
+  const auto skip_blanks = [&] {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+  };
+  skip_blanks();
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::int64_t whole = 0;
+  too_big = false;
+  for (skip_blanks(); i < text.size() && IsDigit(text[i]); ++i, skip_blanks()) {
+    if (whole < kCap) whole = whole * 10 + (text[i] - '0');
+    else too_big = true;
+  }
+  int first_fraction_digit = -1;
+  bool rest_nonzero = false;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (skip_blanks(); i < text.size() && IsDigit(text[i]); ++i, skip_blanks()) {
+      const int d = text[i] - '0';
+      if (first_fraction_digit < 0) first_fraction_digit = d;
+      else if (d != 0) rest_nonzero = true;
+    }
+  }
+  if (first_fraction_digit > 5 || (first_fraction_digit == 5 && (rest_nonzero || whole % 2 == 1))) {
+    ++whole;
+  }
+  if (whole >= kCap) too_big = true;
+  return negative ? -whole : whole;
+}
+
+std::int64_t ToRange(std::string_view text, std::int64_t lo, std::int64_t hi, int location) {
+  bool too_big = false;
+  const std::int64_t v = RoundedValue(text, too_big);
+  if (too_big || v < lo || v > hi) throw DoorError{err::kOverflow, location};
+  return v;
+}
+
+std::string TwoDigits(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", n % 100);
+  return buf;
+}
+
+}  // namespace
+
+void CheckDropFile(const std::string& path, int lineNumber) {
+  if (FileCanOpen(ResolveDosPath(path)) == -1) return;
+  PcScreen& screen = Plat().console().Screen();
+  screen.ClearWindow();
+  screen.Write("\a");
+  screen.SetAttr(static_cast<std::uint8_t>(PackAttr(12, 0)));
+  screen.SetCursor(19, 20);
+  screen.Write("Error reading System File!!");
+  DelayOrLocalKey(4);
+  throw DoorError{err::kFileNotFound, lineNumber};
+}
+
+DropLines::DropLines(const std::string& path, int max_lines, bool trim, int location) {
+  const std::string real = ResolveDosPath(path);
+  const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowErrno(errno, location);
+  try {
+    ReadFrom(fd, max_lines, trim, location);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
+
+DropLines::DropLines(int fd, int max_lines, bool trim, int location) {
+  ReadFrom(fd, max_lines, trim, location);
+}
+
+void DropLines::ReadFrom(int fd, int max_lines, bool trim, int location) {
+  std::string line;
+  bool at_end_of_text = false;
+  const auto finish_line = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines_.push_back(trim ? TrimBlanks(line) : line);
+    line.clear();
+  };
+  char buf[4096];
+  while (!at_end_of_text && count() < max_lines) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, location);
+    }
+    if (n == 0) break;
+    for (ssize_t k = 0; k < n && count() < max_lines; ++k) {
+      if (buf[k] == kEndOfFile) {
+        at_end_of_text = true;
+        break;
+      }
+      if (buf[k] == '\n') finish_line();
+      else line += buf[k];
+    }
+  }
+  if (!line.empty() && count() < max_lines) finish_line();
+}
+
+const std::string& DropLines::operator[](int n) const {
+  static const std::string kEmpty;
+  if (n < 1 || n > count()) return kEmpty;
+  return lines_[static_cast<std::size_t>(n - 1)];
+}
+
+int ToInt(std::string_view text, int location) {
+  return static_cast<int>(ToRange(text, std::numeric_limits<std::int16_t>::min(),
+                                  std::numeric_limits<std::int16_t>::max(), location));
+}
+
+Long ToLong(std::string_view text, int location) {
+  return static_cast<Long>(ToRange(text, std::numeric_limits<Long>::min(),
+                                   std::numeric_limits<Long>::max(), location));
+}
+
+int PortNumber(std::string_view text, int location) {
+  return ToInt(text.size() > 3 ? text.substr(3) : std::string_view{}, location);
+}
+
+int HhMmToMinutes(std::string_view text, int location) {
+  const std::string_view hours = text.substr(0, 2);
+  const std::string_view minutes = text.size() > 2 ? text.substr(text.size() - 2) : text;
+  return ToInt(hours, location) * 60 + ToInt(minutes, location);
+}
+
+std::string TimeNowHhMm() {
+  const DateTime now = Plat().clock().Now();
+  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+}
+
+std::string TodayMmDdYy() {
+  const DateTime now = Plat().clock().Now();
+  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year);
+}
+
+std::string Decimal(long value) { return std::to_string(value); }
+
+std::string WithSignSpace(long value) {
+  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+}
+
+std::string TrimBlanks(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines,
+                    int location) {
+  std::string data;
+  for (const std::string& line : lines) {
+    data += line;
+    data += "\r\n";
+  }
+  const int rc = ReplaceFileAtomically(ResolveDosPath(path), data);
+  if (rc != 0) ThrowErrno(rc, location);
+}
 
 }  // namespace gatehouse

@@ -21,12 +21,17 @@ void CheckDropFile(const std::string& path, int lineNumber);
 // goes to the error trap with `location`.
 class DropLines {
  public:
+  // Opens `path` as a DOS name (case-insensitive, "\" as "/", drive ignored).
   DropLines(const std::string& path, int max_lines, bool trim, int location);
+  // Reads from a descriptor the caller keeps open, from its current offset.
+  DropLines(int fd, int max_lines, bool trim, int location);
   // Line n (1-based); "" past the end.
   const std::string& operator[](int n) const;
+  // The number of lines the file had, at most max_lines.
   int count() const { return static_cast<int>(lines_.size()); }
 
  private:
+  void ReadFrom(int fd, int max_lines, bool trim, int location);
   std::vector<std::string> lines_;
 };
 
@@ -37,7 +42,8 @@ int ToInt(std::string_view text, int location = 0);
 Long ToLong(std::string_view text, int location = 0);
 // The port number of "COM2:" (the number after the first three characters).
 int PortNumber(std::string_view text, int location = 0);
-// "HH:MM" to minutes of the day.
+// "HH:MM" to minutes of the day: the number of the first two characters
+// times 60 plus the number of the last two.
 int HhMmToMinutes(std::string_view text, int location = 0);
 // The current time as "HH:MM", today as "MM-DD-YY", from the platform clock.
 std::string TimeNowHhMm();
@@ -47,10 +53,15 @@ std::string TodayMmDdYy();
 std::string Decimal(long value);
 std::string WithSignSpace(long value);
 
+// `text` without the blanks at both ends.
+std::string TrimBlanks(std::string_view text);
+// `text` with the letters a-z made upper case; other bytes unchanged.
+std::string UpperCase(std::string_view text);
+
 // Writes `lines`, each ended by CR LF, as the whole new content of the drop
 // file `path` (resolved as a DOS name): a temporary file beside it renamed
 // over it, its permissions kept. A failure goes to the error trap with its
-// code at `location`.
+// code at `location`; the old file is then left as it was.
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines,
                     int location = 0);
 

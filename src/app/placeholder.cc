@@ -1,2 +1,0 @@
-// The list manager's modules come here.
-namespace qlist {}
