@@ -4,8 +4,14 @@
 // that turn the terminal showing `prev` into one showing `next`. Only changed
 // cells are drawn; a model of the real cursor and the current SGR state skips
 // useless moves and colour changes.
+//
+// The output never makes the terminal scroll or wrap: a full draw turns
+// auto-wrap off (CSI ?7l), and after a glyph in column 80 the next glyph is
+// always preceded by an absolute move, so the output is also safe on a
+// terminal whose auto-wrap is on (the pending wrap is never taken).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/pc_screen.h"
@@ -22,11 +28,21 @@ struct Frame {
 };
 
 // Bytes that change the terminal from `prev` to `next`. With `prev` null the
-// whole frame is drawn (after a full reset of colours and a clear).
+// whole frame is drawn: cursor hidden, auto-wrap off, colours reset, screen
+// cleared, every cell drawn, then the cursor placed and shown when `next`
+// shows it. With `prev` given, the terminal is taken to show exactly `prev`
+// with its cursor where `prev` has it (the SGR state is taken as unknown);
+// the result is empty when nothing differs. The cursor is hidden while cells
+// are drawn and ends at `next`'s position in `next`'s visibility.
 std::string RenderDiff(const Frame* prev, const Frame& next);
 
-// The SGR sequence that selects a PC attribute (foreground, background,
-// blink) on an xterm-like terminal.
+// The SGR sequence that selects a PC attribute: "\x1b[0;<fg>;<bg>m", with
+// ";5" before the "m" for blink. PC colours 0-7 are 30-37 in ANSI order,
+// 8-15 the bright 90-97; backgrounds 40-47.
 std::string SgrForAttr(std::uint8_t attr);
+
+// Bytes that hand the terminal back in its usual modes after RenderDiff has
+// drawn on it: colours reset, auto-wrap on, cursor shown.
+std::string RenderRelease();
 
 }  // namespace gatehouse
