@@ -43,6 +43,9 @@ class SimClock final : public Clock {
   void SleepMs(std::int64_t ms) override { Advance(ms); }
 
   void Advance(std::int64_t ms) { if (ms > 0) ms_ += ms; }
+  // Moves the calendar so that Now() == `when` (a valid date-time). The
+  // monotonic milliseconds never go back: they stay, or move forward by less
+  // than a second so that their millisecond part matches `when`.
   void Set(DateTime when);
 
  private:

@@ -1,12 +1,99 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "platform/file_lock.h"
 
-#include "door/errors.h"
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 namespace gatehouse {
 
-FileLock::FileLock(const std::string&) {}
-FileLock::~FileLock() {}
-int ReplaceFileAtomically(const std::string&, const std::string&) { return -1; }
+FileLock::FileLock(const std::string& path) {
+  const std::string lock_path = path + ".LCK";
+  int fd;
+  do {
+    fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    close(fd);
+    return;
+  }
+  fd_ = fd;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+namespace {
+
+// The file a write through `path` lands in: a symbolic link is followed, so
+// that the sysop's link keeps pointing at the replaced file.
+std::string TargetOf(const std::string& path) {
+  struct stat st{};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ReplaceFileAtomically(const std::string& path, const std::string& data) {
+  const std::string target = TargetOf(path);
+  mode_t mode = 0644;
+  struct stat old{};
+  if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+
+  std::string temp = target + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL, mode 0600
+  if (fd < 0) return errno;
+
+  int err = WriteAll(fd, data);
+  if (err == 0 && fchmod(fd, mode) != 0) err = errno;
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0) {
+    unlink(temp.c_str());
+    return err;
+  }
+  // Make the rename itself durable; a failure here leaves a correct file.
+  const int dir = open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+  return 0;
+}
 
 }  // namespace gatehouse

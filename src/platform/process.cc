@@ -1,11 +1,109 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "platform/process.h"
 
-#include "door/errors.h"
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <initializer_list>
 
 namespace gatehouse {
 
-int RunQuietCommand(const std::string&) { return -1; }
-int RunInteractiveShell() { return -1; }
+namespace {
+
+// The child starts with the signal dispositions a program expects: the
+// door's ignored SIGPIPE (and SIGINT/SIGQUIT while a shell runs) would
+// otherwise be inherited through exec.
+void ResetSignalsInChild() {
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Writes errno to `report` and ends the child; only async-signal-safe calls.
+[[noreturn]] void ChildFailed(int report) {
+  const int err = errno;
+  ssize_t ignored = write(report, &err, sizeof err);
+  (void)ignored;
+  _exit(127);
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Forks a child that runs `prepare` and then execs `argv` (a name without a
+// slash is looked up on PATH). Returns the child's exit status, or -1 when it
+// could not be started (fork, the preparation or exec failed: reported back
+// through a close-on-exec pipe) or did not exit normally.
+template <typename Prepare>
+int Spawn(const char* const argv[], Prepare prepare) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(report[0]);
+    close(report[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(report[0]);
+    ResetSignalsInChild();
+    if (!prepare(report[1])) ChildFailed(report[1]);
+    execvp(argv[0], const_cast<char* const*>(argv));
+    ChildFailed(report[1]);
+  }
+  close(report[1]);
+  int child_errno = 0;
+  ssize_t n;
+  do {
+    n = read(report[0], &child_errno, sizeof child_errno);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  const int status = WaitFor(pid);
+  return n > 0 ? -1 : status;
+}
+
+}  // namespace
+
+int RunQuietCommand(const std::string& command) {
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  return Spawn(argv, [](int report) {
+    const int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) return false;
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (dup2(null_fd, fd) < 0) return false;
+    }
+    // Every descriptor but the three and the start report, whether or not
+    // its opener asked for close-on-exec.
+    for (int fd = 3; fd < report; ++fd) close(fd);
+    close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+    return true;
+  });
+}
+
+int RunInteractiveShell() {
+  const char* shell = std::getenv("SHELL");
+  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  const char* argv[] = {shell, nullptr};
+
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int{}, old_quit{};
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const int status = Spawn(argv, [](int) { return true; });
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return status;
+}
 
 }  // namespace gatehouse

@@ -1,0 +1,276 @@
+#include "platform/linux_transport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/signals.h"
+
+namespace gatehouse {
+
+namespace {
+
+// Bytes read ahead of the door; beyond this the kernel holds the rest.
+constexpr std::size_t kInboxLimit = 64 * 1024;
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// A descriptor a caller can be on: a terminal, a socket or a pipe.
+bool IsCallerStream(int fd, struct stat& st) {
+  if (fstat(fd, &st) != 0) return false;
+  if (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode)) return true;
+  return S_ISCHR(st.st_mode) && isatty(fd);
+}
+
+struct SpeedCode {
+  long bps;
+  speed_t code;
+};
+
+constexpr SpeedCode kSpeeds[] = {
+    {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
+    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200},
+    {230400, B230400},
+};
+
+}  // namespace
+
+std::string SerialDevicePath(int port) {
+  const std::string name = "GATEHOUSE_COM" + std::to_string(port);
+  const char* configured = std::getenv(name.c_str());
+  if (configured != nullptr && *configured != '\0') return configured;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+int LinuxTransport::Open(const SerialOpenParams& params) {
+  Close();
+  lost_ = false;
+  modem_lines_ = false;
+  telnet_.Reset();
+  inbox_.clear();
+  head_ = 0;
+  if (params.fossil) return OpenFossil();
+  OpenDevice(params);
+  return 0;
+}
+
+int LinuxTransport::OpenFossil() {
+  struct stat in_st{}, out_st{};
+  if (!IsCallerStream(stdio_in_, in_st) || !IsCallerStream(stdio_out_, out_st)) return 0;
+  in_fd_ = stdio_in_;
+  out_fd_ = stdio_out_;
+  out_is_socket_ = S_ISSOCK(out_st.st_mode);
+  if (S_ISCHR(in_st.st_mode)) MakeRaw(in_fd_, in_tty_, nullptr);
+  // Output translation belongs to the output's terminal when that is
+  // another one.
+  if (S_ISCHR(out_st.st_mode) &&
+      !(S_ISCHR(in_st.st_mode) && in_st.st_rdev == out_st.st_rdev)) {
+    MakeRaw(out_fd_, out_tty_, nullptr);
+  }
+  open_ = true;
+  return kFossilSignature;
+}
+
+void LinuxTransport::OpenDevice(const SerialOpenParams& params) {
+  open_ = true;
+  const std::string path = SerialDevicePath(params.port);
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    lost_ = true;
+    return;
+  }
+  device_fd_ = in_fd_ = out_fd_ = fd;
+  out_is_socket_ = false;
+  if (isatty(fd)) MakeRaw(fd, in_tty_, &params);
+  int lines = 0;
+  modem_lines_ = ioctl(fd, TIOCMGET, &lines) == 0;
+}
+
+// Raw mode on the terminal `fd`, its settings kept in `state`. For a serial
+// device (`device` set) also the flow control and speed asked for, and
+// hang-up-on-close cleared, in the settings put back as well.
+bool LinuxTransport::MakeRaw(int fd, TtyState& state, const SerialOpenParams* device) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return false;
+  state.saved = t;
+  cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (device != nullptr) {
+    state.saved.c_cflag &= ~HUPCL;
+    t.c_cflag &= ~(HUPCL | CRTSCTS);
+    t.c_iflag &= ~(IXON | IXOFF);
+    if (device->flow & 2) t.c_cflag |= CRTSCTS;
+    if (device->flow & 1) t.c_iflag |= IXON | IXOFF;
+    for (const SpeedCode& s : kSpeeds) {
+      if (s.bps == device->speed) cfsetspeed(&t, s.code);
+    }
+  }
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
+  state.fd = fd;
+  return true;
+}
+
+void LinuxTransport::Close() {
+  for (TtyState* tty : {&out_tty_, &in_tty_}) {
+    if (tty->fd >= 0) tcsetattr(tty->fd, TCSANOW, &tty->saved);
+    tty->fd = -1;
+  }
+  if (device_fd_ >= 0) close(device_fd_);
+  device_fd_ = in_fd_ = out_fd_ = -1;
+  inbox_.clear();
+  head_ = 0;
+  open_ = false;
+}
+
+// Writes without blocking: the bytes taken (0 when the caller's side is
+// full), or -1 with the carrier lost.
+std::int64_t LinuxTransport::WriteSome(std::string_view bytes) {
+  for (;;) {
+    ssize_t n;
+    if (out_is_socket_) {
+      n = send(out_fd_, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    } else if (device_fd_ < 0) {
+      // Standard output is shared with the board: non-blocking only for the
+      // length of this write.
+      const int flags = fcntl(out_fd_, F_GETFL);
+      if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK);
+      n = write(out_fd_, bytes.data(), bytes.size());
+      const int err = errno;
+      if (flags >= 0 && !(flags & O_NONBLOCK)) fcntl(out_fd_, F_SETFL, flags);
+      errno = err;
+    } else {
+      n = write(out_fd_, bytes.data(), bytes.size());
+    }
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    lost_ = true;
+    return -1;
+  }
+}
+
+bool LinuxTransport::Send(std::string_view bytes) {
+  if (!open_ || lost_ || out_fd_ < 0 || HangupSignalled()) return false;
+  std::int64_t deadline = NowMs() + send_timeout_ms_;
+  while (!bytes.empty()) {
+    const std::int64_t n = WriteSome(bytes);
+    if (n < 0) return false;
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      deadline = NowMs() + send_timeout_ms_;
+      continue;
+    }
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) {
+      lost_ = true;
+      return false;
+    }
+    pollfd p{out_fd_, POLLOUT, 0};
+    const int r = poll(&p, 1, static_cast<int>(left));
+    if (r < 0 && errno != EINTR) {
+      lost_ = true;
+      return false;
+    }
+    if (r > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
+      lost_ = true;
+      return false;
+    }
+    if (HangupSignalled()) return false;
+  }
+  return true;
+}
+
+// Reads what the caller has sent so far, without waiting, through the
+// telnet filter into the inbox; notices the end of the connection.
+void LinuxTransport::Pump() {
+  if (!open_ || lost_ || in_fd_ < 0) return;
+  if (head_ > 0 && head_ == inbox_.size()) {
+    inbox_.clear();
+    head_ = 0;
+  }
+  while (inbox_.size() - head_ < kInboxLimit) {
+    pollfd p{in_fd_, POLLIN, 0};
+    const int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
+      return;
+    }
+    char buf[4096];
+    const ssize_t n = read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+      telnet_.Filter(std::string_view(buf, static_cast<std::size_t>(n)), inbox_);
+      if (static_cast<std::size_t>(n) < sizeof buf) return;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    lost_ = true;  // end of input, or a read error: the caller is gone
+    return;
+  }
+}
+
+int LinuxTransport::ReadChar() {
+  if (!HasBuffered()) Pump();
+  if (!HasBuffered()) return -1;
+  return static_cast<unsigned char>(inbox_[head_++]);
+}
+
+bool LinuxTransport::CharWaiting() {
+  if (!HasBuffered()) Pump();
+  return HasBuffered();
+}
+
+bool LinuxTransport::CarrierLost() {
+  if (!open_ || HangupSignalled()) return true;
+  Pump();
+  if (!lost_ && modem_lines_) {
+    int lines = 0;
+    if (ioctl(device_fd_, TIOCMGET, &lines) != 0) {
+      if (errno == EIO || errno == ENXIO) lost_ = true;
+    } else if (!(lines & TIOCM_CAR)) {
+      lost_ = true;
+    }
+  }
+  return lost_;
+}
+
+void LinuxTransport::FlushInput() {
+  inbox_.clear();
+  head_ = 0;
+  if (!open_ || lost_ || in_fd_ < 0) return;
+  if (isatty(in_fd_)) {
+    tcflush(in_fd_, TCIFLUSH);
+    telnet_.Reset();
+    return;
+  }
+  // A socket or pipe has no input queue to flush: read what is there and
+  // drop it (through the filter, which must see every byte to keep its
+  // place in a negotiation).
+  for (int rounds = 0; rounds < 64 && !lost_; ++rounds) {
+    Pump();
+    const bool full = inbox_.size() >= kInboxLimit;
+    inbox_.clear();
+    head_ = 0;
+    if (!full) break;
+  }
+}
+
+int LinuxTransport::WaitFd() const { return open_ && !lost_ ? in_fd_ : -1; }
+
+}  // namespace gatehouse

@@ -1,0 +1,94 @@
+// The caller's connection on Linux.
+//
+// Fossil mode ("/FD"): the caller is on the door's standard input and output,
+// set up by the board (a socket, a pipe or a terminal). Direct mode: a serial
+// device, /dev/ttyS<port-1> or the path in the environment variable
+// GATEHOUSE_COM<port>.
+//
+// A terminal is put in raw mode while the transport is open (no echo, no line
+// editing, no signal keys, no translation in either direction) and its
+// previous settings are put back on Close. Neither Close nor destruction
+// hangs up the caller: standard input/output are never closed, and a serial
+// device is opened with hang-up-on-close cleared.
+//
+// Carrier is lost on end of input, a hang-up (POLLHUP, EIO), a failed write
+// (EPIPE, ECONNRESET, EIO), a caller who takes no output for the send
+// timeout, SIGHUP or SIGTERM, and, on a device with modem lines, DCD low. A
+// device without modem lines (a pseudo-terminal standing in for a port) keeps
+// carrier until it hangs up. A device that cannot be opened counts as open
+// without carrier.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/telnet.h"
+#include "platform/transport.h"
+
+namespace gatehouse {
+
+// The device of COM port `port`: $GATEHOUSE_COM<port> when set and not
+// empty, else /dev/ttyS<port-1>.
+std::string SerialDevicePath(int port);
+
+class LinuxTransport final : public Transport {
+ public:
+  // The caller on standard input (0) and output (1) in fossil mode.
+  LinuxTransport() : LinuxTransport(0, 1) {}
+  // The caller on `in_fd` and `out_fd` in fossil mode. The descriptors stay
+  // the owner's: they are never closed here.
+  LinuxTransport(int in_fd, int out_fd) : stdio_in_(in_fd), stdio_out_(out_fd) {}
+  ~LinuxTransport() override { Close(); }
+  LinuxTransport(const LinuxTransport&) = delete;
+  LinuxTransport& operator=(const LinuxTransport&) = delete;
+
+  int Open(const SerialOpenParams& params) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  bool Send(std::string_view bytes) override;
+  int ReadChar() override;
+  bool CharWaiting() override;
+  bool CarrierLost() override;
+  void FlushInput() override;
+  // The descriptor of the caller's bytes while open with carrier, else -1.
+  int WaitFd() const override;
+
+  // True when bytes have been read and not handed out yet: a wait on WaitFd
+  // would not see them.
+  bool HasBuffered() const { return head_ < inbox_.size(); }
+
+  // How long Send waits for a caller who accepts no bytes at all before it
+  // takes the carrier as lost. Every accepted byte starts the wait anew.
+  void set_send_timeout_ms(int ms) { send_timeout_ms_ = ms; }
+
+ private:
+  // A terminal whose settings are changed while the transport is open.
+  struct TtyState {
+    int fd = -1;
+    termios saved{};
+  };
+
+  int OpenFossil();
+  void OpenDevice(const SerialOpenParams& params);
+  bool MakeRaw(int fd, TtyState& state, const SerialOpenParams* device);
+  void Pump();
+  std::int64_t WriteSome(std::string_view bytes);
+
+  const int stdio_in_, stdio_out_;
+  int in_fd_ = -1, out_fd_ = -1;
+  int device_fd_ = -1;  // owned in direct mode
+  bool open_ = false;
+  bool lost_ = false;
+  bool modem_lines_ = false;
+  bool out_is_socket_ = false;
+  TtyState in_tty_, out_tty_;
+  TelnetFilter telnet_;
+  std::string inbox_;
+  std::size_t head_ = 0;
+  int send_timeout_ms_ = 60000;
+};
+
+}  // namespace gatehouse

@@ -1,0 +1,17 @@
+// The signals a running door reacts to. InstallSignalHandlers (declared in
+// real_platform.h) ignores SIGPIPE, so a write to a vanished caller fails
+// with EPIPE instead of killing the door, and turns SIGHUP and SIGTERM into a
+// hang-up flag that the caller's transport reports as a lost carrier. The
+// handlers only set the flag; the door acts on it at its next carrier check.
+#pragma once
+
+namespace gatehouse {
+
+// True once SIGHUP or SIGTERM has arrived since the handlers were installed
+// (or since ClearHangupSignal).
+bool HangupSignalled();
+
+// Forgets a hang-up signal; for tests.
+void ClearHangupSignal();
+
+}  // namespace gatehouse

@@ -1,0 +1,131 @@
+#include "platform/terminal_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace gatehouse {
+
+namespace {
+
+// Alternate screen on; what the renderer draws assumes nothing else.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+// Colours reset, cursor shown, normal screen back.
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// How long one write to the sysop's terminal may wait for room before the
+// frame is given up (and drawn whole next time).
+constexpr int kWriteWaitMs = 10000;
+
+}  // namespace
+
+TerminalConsole::TerminalConsole(Clock& clock) : clock_(clock) {}
+
+TerminalConsole::TerminalConsole(Clock& clock, int in_fd, int out_fd) : clock_(clock) {
+  if (!isatty(in_fd) || !isatty(out_fd) || tcgetattr(in_fd, &saved_) != 0) return;
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  EnterTerminal();
+}
+
+TerminalConsole::~TerminalConsole() { LeaveTerminal(); }
+
+void TerminalConsole::EnterTerminal() {
+  if (in_fd_ < 0 || hung_up_ || active_) return;
+  termios raw = saved_;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(in_fd_, TCSANOW, &raw);
+  active_ = true;
+  shown_.reset();
+  WriteOut(kEnterScreen);
+}
+
+void TerminalConsole::LeaveTerminal() {
+  if (!active_) return;
+  WriteOut(kLeaveScreen);
+  tcsetattr(in_fd_, TCSANOW, &saved_);
+  active_ = false;
+  shown_.reset();
+}
+
+void TerminalConsole::WriteOut(std::string_view bytes) {
+  while (!bytes.empty() && !hung_up_) {
+    const ssize_t n = write(out_fd_, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{out_fd_, POLLOUT, 0};
+      if (poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT)) continue;
+      shown_.reset();
+      return;
+    }
+    hung_up_ = true;
+  }
+}
+
+void TerminalConsole::Present() {
+  if (!active_ || hung_up_) return;
+  const Frame next = Frame::Of(screen_);
+  if (shown_ && *shown_ == next) return;
+  const std::string bytes = RenderDiff(shown_ ? &*shown_ : nullptr, next);
+  shown_ = next;
+  WriteOut(bytes);
+}
+
+void TerminalConsole::ReadAvailable() {
+  if (!active_ || hung_up_) return;
+  for (;;) {
+    pollfd p{in_fd_, POLLIN, 0};
+    const int r = poll(&p, 1, 0);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+      return;
+    }
+    char buf[256];
+    const ssize_t n = read(in_fd_, buf, sizeof buf);
+    if (n > 0) {
+      decoder_.Feed(std::string_view(buf, static_cast<std::size_t>(n)), clock_.MonotonicMs());
+      if (static_cast<std::size_t>(n) < sizeof buf) return;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    hung_up_ = true;  // the sysop's terminal is gone
+    return;
+  }
+}
+
+std::string TerminalConsole::ReadKey() {
+  ReadAvailable();
+  const std::int64_t now = clock_.MonotonicMs();
+  for (std::string key = decoder_.Next(now); !key.empty(); key = decoder_.Next(now)) {
+    keys_.push_back(std::move(key));
+  }
+  if (keys_.empty()) return {};
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+int TerminalConsole::WaitFd() const { return active_ && !hung_up_ ? in_fd_ : -1; }
+
+std::int64_t TerminalConsole::KeyDeadlineMs() const {
+  if (!keys_.empty()) return 0;
+  const std::int64_t deadline = decoder_.Deadline();
+  if (deadline < 0) return -1;
+  const std::int64_t left = deadline - clock_.MonotonicMs();
+  return left > 0 ? left : 0;
+}
+
+void TerminalConsole::SuspendForShell() { LeaveTerminal(); }
+
+void TerminalConsole::ResumeAfterShell() { EnterTerminal(); }
+
+}  // namespace gatehouse

@@ -1,0 +1,69 @@
+// The sysop's local console on a real terminal, or headless.
+//
+// With a terminal, the emulated PC screen is mirrored onto it (the terminal's
+// alternate screen, redrawn by frame differences) and its keys are decoded
+// into PC key codes; the terminal is in raw mode while the console owns it
+// and is put back (settings, normal screen, visible cursor) on destruction
+// and for the sysop's shell. Headless, the emulated screen still takes all
+// local output, Present does nothing and no key ever arrives.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/key_decoder.h"
+#include "platform/pc_screen.h"
+#include "platform/renderer.h"
+
+namespace gatehouse {
+
+class TerminalConsole final : public LocalConsole {
+ public:
+  // A headless console.
+  explicit TerminalConsole(Clock& clock);
+  // A console on the terminal of `in_fd` (keys) and `out_fd` (screen);
+  // headless when `in_fd` is not a terminal. The descriptors stay the
+  // owner's. The clock times the decoder's Escape timeout.
+  TerminalConsole(Clock& clock, int in_fd, int out_fd);
+  ~TerminalConsole() override;
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
+
+  PcScreen& Screen() override { return screen_; }
+  std::string ReadKey() override;
+  // The terminal's descriptor; -1 when headless, suspended or hung up.
+  int WaitFd() const override;
+  // 0 while a decoded key is waiting to be read.
+  std::int64_t KeyDeadlineMs() const override;
+  void Present() override;
+  void SuspendForShell() override;
+  void ResumeAfterShell() override;
+  bool HasTerminal() const override { return in_fd_ >= 0 && !hung_up_; }
+
+  // True when a key has been decoded and not read yet.
+  bool HasKeyReady() const { return !keys_.empty(); }
+
+ private:
+  void EnterTerminal();
+  void LeaveTerminal();
+  void WriteOut(std::string_view bytes);
+  void ReadAvailable();
+
+  Clock& clock_;
+  PcScreen screen_;
+  int in_fd_ = -1, out_fd_ = -1;
+  termios saved_{};
+  bool active_ = false;  // raw mode and alternate screen are on
+  bool hung_up_ = false;
+  std::optional<Frame> shown_;  // what the terminal shows, when known
+  KeyDecoder decoder_;
+  std::deque<std::string> keys_;
+};
+
+}  // namespace gatehouse
