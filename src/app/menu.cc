@@ -1,0 +1,76 @@
+#include "app/menu.h"
+
+#include "app/add_listing.h"
+#include "app/box.h"
+#include "app/list_file.h"
+#include "app/search.h"
+#include "console/input.h"
+#include "door/shutdown.h"
+#include "dropfile/session.h"
+#include "screen/clreol.h"
+#include "screen/console_services.h"
+#include "screen/display.h"
+
+namespace qlist {
+
+using gatehouse::DoorCls;
+using gatehouse::DoorPrint;
+
+namespace {
+
+[[noreturn]] void Quit() {
+  DoorCls();
+  gatehouse::DoorShutdown("Y");
+}
+
+[[noreturn]] void ListMissing() {
+  DoorCls();
+  DoorPrint("ERROR : BBSLIST.TXT is MISSING!!! INFORM SYSOP!",
+            {.fore = 4, .row = 10, .col = 10, .newLine = 1});
+  gatehouse::DoorShutdown("Y");
+}
+
+}  // namespace
+
+void Dispatch(const std::string& choice) {
+  if (choice.size() != 1) return;
+  switch (choice[0]) {
+    case 'Q':
+    case 'q':
+      Quit();
+    case 'V':
+    case 'v':
+      ViewList();
+      return;
+    case 'A':
+    case 'a':
+      AddListing();
+      return;
+    case 'S':
+    case 's':
+      SearchAreaCode();
+      return;
+    case 'L':
+    case 'l':
+      SearchState();
+      return;
+    case 'G':
+    case 'g':
+      SearchInterest();
+      return;
+    default:
+      return;
+  }
+}
+
+void MenuRound() {
+  DoorCls();
+  DoorPrint(MenuText(), {.fore = 6, .row = 2, .col = 10, .newLine = 1});
+  gatehouse::DoorInput(
+      {.maxLen = 1, .timeout = 30, .echoFore = 6, .autoEnter = 1, .prompt = "", .echo = 0});
+  const std::string choice = gatehouse::Session().InputLine;
+  if (gatehouse::FileMissing(ListPath()) != 0) ListMissing();
+  Dispatch(choice);
+}
+
+}  // namespace qlist

@@ -1,0 +1,70 @@
+#include "app/qlist.h"
+
+#include <new>
+
+#include "app/menu.h"
+#include "door/error_trap.h"
+#include "door/errors.h"
+#include "door/startup.h"
+#include "dropfile/session.h"
+#include "screen/clreol.h"
+#include "screen/console_services.h"
+#include "screen/display.h"
+
+namespace qlist {
+
+using gatehouse::DoorPrint;
+
+namespace {
+
+constexpr int kOutOfMemory = 7;
+
+std::string Trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+[[noreturn]] void RunDoor(const std::string& command_tail) {
+  gatehouse::DoorSession& session = gatehouse::Session();
+  session.DoorTitle = kDoorTitle;
+  session.DoorVersion = kDoorVersion;
+  gatehouse::DoorStartup(command_tail);
+  gatehouse::CloseConfigFile();
+  gatehouse::DoorCls();
+  gatehouse::DetectAnsi();
+  ShowWelcome();
+  for (;;) MenuRound();
+}
+
+}  // namespace
+
+void ShowWelcome() {
+  const std::string sysop = Trimmed(gatehouse::Session().SysopName);
+  DoorPrint("      Welcome To Version 3.0 of The Quartermoon BBS Lister",
+            {.fore = 6, .row = 2, .col = 5, .newLine = 1});
+  DoorPrint("      Running on the Gatehouse door framework",
+            {.fore = 6, .row = 3, .col = 5, .newLine = 1});
+  DoorPrint("      Your list of boards is kept by " + (sysop.empty() ? "your SysOp" : sysop),
+            {.fore = 6, .row = 5, .col = 5, .newLine = 1});
+  gatehouse::Delay(7);
+}
+
+int RunQlist(const std::string& command_tail) {
+  try {
+    try {
+      RunDoor(command_tail);
+    } catch (const gatehouse::DoorError& error) {
+      gatehouse::DoorErrorTrap(error.code, error.location);
+    } catch (const std::bad_alloc&) {
+      gatehouse::DoorErrorTrap(kOutOfMemory, 0);
+    }
+  } catch (const gatehouse::ProgramEnd&) {
+  } catch (...) {
+    // The error trap failed itself, or something outside the door's errors
+    // escaped: the board still gets its exit code 0.
+  }
+  return 0;
+}
+
+}  // namespace qlist

@@ -1,0 +1,21 @@
+// The Quartermoon BBS List Manager: the door's application over the
+// Gatehouse framework.
+#pragma once
+
+#include <string>
+
+namespace qlist {
+
+inline constexpr const char* kDoorTitle = "Quartermoon BBS List Manager";
+inline constexpr const char* kDoorVersion = "v3.0";
+
+// The whole door for the command tail (the words after the program's name,
+// joined by blanks) on the installed platform: identity, start-up, welcome,
+// then the menu until the session ends. Every end of the program, the error
+// trap's included, comes back here as 0; nothing escapes.
+int RunQlist(const std::string& command_tail);
+
+// The welcome screen and its 7-second wait.
+void ShowWelcome();
+
+}  // namespace qlist

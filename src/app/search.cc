@@ -1,0 +1,108 @@
+#include "app/search.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "app/box.h"
+#include "console/input.h"
+#include "door/errors.h"
+#include "dropfile/session.h"
+#include "screen/clreol.h"
+#include "screen/display.h"
+#include "screen/prompts.h"
+#include "screen/showfile.h"
+
+namespace qlist {
+
+using gatehouse::DoorCls;
+using gatehouse::DoorInput;
+using gatehouse::DoorPrint;
+using gatehouse::Session;
+
+namespace {
+
+// Error-trap locations of the list's reads.
+constexpr int kSearchOpenLocation = 120;
+constexpr int kSearchReadLocation = 121;
+
+// Lines shown between two pauses.
+constexpr int kLinesPerPause = 23;
+
+class ReadOnlyFile {
+ public:
+  ReadOnlyFile(const std::string& path, int location)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd_ < 0) gatehouse::ThrowErrno(errno, location);
+  }
+  ~ReadOnlyFile() { ::close(fd_); }
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Shows the prompt at row 12 over the menu and reads the key the caller
+// types and ends with Enter ("-1" after two minutes without Enter).
+std::string AskKey(std::string_view prompt, int maxLen) {
+  DoorPrint(prompt, {.fore = 6, .row = 12, .col = 10, .newLine = 1});
+  DoorInput(
+      {.maxLen = maxLen, .timeout = 120, .echoFore = 5, .autoEnter = 0, .prompt = "", .echo = 1});
+  return Session().InputLine;
+}
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+}  // namespace
+
+void ViewList() {
+  DoorCls();
+  std::string name(kListName);
+  gatehouse::ShowFile(name, 1, 1);
+  DoorCls();
+}
+
+void ShowMatches(const ListKey& key) {
+  DoorCls();
+  const ReadOnlyFile list(ListPath(), kSearchOpenLocation);
+  int shown = 0;
+  ScanRecords(
+      list.fd(), key,
+      [&shown](std::string_view record) {
+        DoorPrint(record, {.fore = 6, .newLine = 1});
+        if (++shown >= kLinesPerPause) {
+          gatehouse::PressEnter();
+          shown = 0;
+        }
+      },
+      kSearchReadLocation);
+  gatehouse::PressEnter();
+  DoorCls();
+}
+
+void SearchAreaCode() {
+  std::string key = AskKey("Enter the Three digit Area Code to Search by:", 3);
+  ShowMatches({MatchRule::kFirstThree, std::move(key)});
+}
+
+void SearchState() {
+  std::string key = UpperCase(AskKey("Enter the Two Letter State Code to Search by: (EX: MA)", 2));
+  ShowMatches({MatchRule::kContains, key + "  "});
+}
+
+void SearchInterest() {
+  DoorPrint(LegendText(), {.fore = 2, .row = 2, .col = 10, .newLine = 1});
+  std::string key = AskKey("Enter the Code Symbol To Search by :", 1);
+  ShowMatches({MatchRule::kContains, std::move(key)});
+}
+
+}  // namespace qlist
