@@ -76,7 +76,7 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 void CheckDropFile(const std::string& path, int lineNumber) {
-  if (FileCanOpen(ResolveDosPath(path)) == -1) return;
+  if (FileCanOpen(path) == -1) return;
   PcScreen& screen = Plat().console().Screen();
   screen.ClearWindow();
   screen.Write("\a");

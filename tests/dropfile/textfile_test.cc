@@ -1,0 +1,210 @@
+// The rules shared by the text drop files: line reading, number conversion,
+// the missing-file check and the atomic write-back.
+#include "dropfile/textfile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/errors.h"
+#include "support/door_test.h"
+
+namespace gatehouse::testing {
+namespace {
+
+// A DoorTest that runs in a fresh temporary directory.
+class TextFileTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    old_dir_ = std::filesystem::current_path();
+    char templ[] = "/tmp/textfile-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+    DoorTest::TearDown();
+  }
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+std::vector<std::string> All(const DropLines& lines) {
+  std::vector<std::string> out;
+  for (int n = 1; n <= lines.count(); ++n) out.push_back(lines[n]);
+  return out;
+}
+
+TEST_F(TextFileTest, LinesEndAtLfOrCrLfAndAreTrimmed) {
+  struct Case {
+    const char* content;
+    int max_lines;
+    bool trim;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"a\r\nb\r\n", 10, true, {"a", "b"}},
+      {"a\nb\n", 10, true, {"a", "b"}},
+      {"a\r\nb\nc", 10, true, {"a", "b", "c"}},          // mixed ends, last line without end
+      {"  x  \r\n\r\n y\n", 10, true, {"x", "", "y"}},   // blanks at both ends, empty line kept
+      {"  x  \r\n y\n", 10, false, {"  x  ", " y"}},     // kept as read
+      {"1\n2\n3\n4\n", 2, true, {"1", "2"}},             // extra lines ignored
+      {"1\r\n2\r\n\x1a", 10, true, {"1", "2"}},          // DOS end-of-file mark
+      {"", 10, true, {}},
+  };
+  for (const Case& c : cases) {
+    Write("DROP.TXT", c.content);
+    const DropLines lines("DROP.TXT", c.max_lines, c.trim, 30);
+    EXPECT_EQ(All(lines), c.want) << Visible(c.content);
+  }
+}
+
+TEST_F(TextFileTest, MissingLinesReadEmpty) {
+  Write("DROP.TXT", "one\r\n");
+  const DropLines lines("DROP.TXT", 52, true, 30);
+  EXPECT_EQ(lines[1], "one");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[52], "");
+  EXPECT_EQ(lines[0], "");
+}
+
+TEST_F(TextFileTest, DosNamesFindLowerCaseFiles) {
+  std::filesystem::create_directory("node1");
+  Write("node1/door.sys", "COM1:\n");
+  const DropLines lines("NODE1\\DOOR.SYS", 52, true, 30);
+  EXPECT_EQ(lines[1], "COM1:");
+}
+
+TEST(NumberConversion, RoundsHalfToEvenAndSkipsBlanks) {
+  struct Case {
+    const char* text;
+    int want;
+  } cases[] = {
+      {"12.5", 12},   {"13.5", 14}, {"-2.5", -2},   {"-3.5", -4},  {"12.51", 13}, {"0.5", 0},
+      {" 1 2", 12},   {"abc", 0},   {"", 0},        {"+7", 7},     {"42abc", 42}, {"- 5", -5},
+      {"3.49", 3},    {".5", 0},    {"1.5", 2},     {"007", 7},    {"32767", 32767},
+      {"-32768", -32768}, {"-32768.5", -32768}, {"COM1:", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ToInt(c.text), c.want) << c.text;
+}
+
+TEST(NumberConversion, OutOfRangeIsOverflowAtTheGivenLocation) {
+  struct Case {
+    const char* text;
+    bool as_long;
+  } cases[] = {
+      {"40000", false},       {"32768", false},         {"32767.5", false}, {"-32769", false},
+      {"2147483648", true},   {"-2147483649", true},    {"99999999999999999999999", true},
+  };
+  for (const Case& c : cases) {
+    try {
+      if (c.as_long) ToLong(c.text, 30);
+      else ToInt(c.text, 30);
+      ADD_FAILURE() << c.text << " converted";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.code, 6) << c.text;
+      EXPECT_EQ(e.location, 30) << c.text;
+    }
+  }
+  EXPECT_EQ(ToLong("2147483647"), INT32_MAX);
+  EXPECT_EQ(ToLong("-2147483648"), INT32_MIN);
+  EXPECT_EQ(ToLong("40000"), 40000);
+}
+
+TEST(NumberConversion, PortAndClockTexts) {
+  EXPECT_EQ(PortNumber("COM2:"), 2);
+  EXPECT_EQ(PortNumber("COM0"), 0);
+  EXPECT_EQ(PortNumber("COM15:"), 15);
+  EXPECT_EQ(PortNumber("CO"), 0);
+  EXPECT_EQ(HhMmToMinutes("18:07"), 18 * 60 + 7);
+  EXPECT_EQ(HhMmToMinutes("00:00"), 0);
+  EXPECT_EQ(HhMmToMinutes("9:5"), 9 * 60);  // the last two characters ":5" are no number
+  EXPECT_EQ(Decimal(-12), "-12");
+  EXPECT_EQ(WithSignSpace(12), " 12");
+  EXPECT_EQ(WithSignSpace(-12), "-12");
+}
+
+TEST_F(TextFileTest, ClockTextsComeFromThePlatformClock) {
+  platform.sim().Set(DateTime{2004, 3, 7, 9, 5, 59});
+  EXPECT_EQ(TimeNowHhMm(), "09:05");
+  EXPECT_EQ(TodayMmDdYy(), "03-07-04");
+}
+
+TEST_F(TextFileTest, CheckDropFileReturnsWhenTheFileOpens) {
+  Write("door.sys", "x\r\n");
+  CheckDropFile("DOOR.SYS", 30);
+  EXPECT_EQ(screen().Bells(), 0);
+}
+
+TEST_F(TextFileTest, CheckDropFileShowsTheErrorAndGoesToTheTrap) {
+  screen().Write("old text");
+  try {
+    CheckDropFile("NOPE\\DOOR.SYS", 30);
+    FAIL() << "returned";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.code, 53);
+    EXPECT_EQ(e.location, 30);
+  }
+  EXPECT_EQ(screen().Bells(), 1);
+  EXPECT_EQ(screen().RowText(1).find("old text"), std::string::npos);
+  EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
+  EXPECT_EQ(screen().At(19, 20).attr, 0x0C);  // light red on black
+  EXPECT_EQ(caller().sent, "");
+  EXPECT_GE(platform.sim().MonotonicMs(), Sec(4));
+}
+
+TEST_F(TextFileTest, ALocalKeyEndsTheErrorWaitEarly) {
+  local().KeyAt(Sec(1), " ");
+  EXPECT_THROW(CheckDropFile("MISSING.SYS", 75), DoorError);
+  EXPECT_LT(platform.sim().MonotonicMs(), Sec(4));
+}
+
+TEST_F(TextFileTest, WriteReplacesTheFileUnderAnyCaseAndKeepsItsMode) {
+  Write("door.sys", "old\r\n");
+  ASSERT_EQ(chmod("door.sys", 0600), 0);
+  WriteDropLines("DOOR.SYS", {"COM1:", "", "last"}, 30);
+  EXPECT_EQ(Read("door.sys"), "COM1:\r\n\r\nlast\r\n");
+  EXPECT_FALSE(std::filesystem::exists("DOOR.SYS"));
+  struct stat st {};
+  ASSERT_EQ(stat("door.sys", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Nothing but the file itself is left behind.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(TextFileTest, WriteFailureIsADoorErrorAndLeavesNothing) {
+  Write("plain", "not a directory");
+  try {
+    WriteDropLines("PLAIN\\DOOR.SYS", {"x"}, 30);
+    FAIL() << "wrote";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.location, 30);
+    EXPECT_NE(e.code, 0);
+  }
+  EXPECT_EQ(Read("plain"), "not a directory");
+}
+
+}  // namespace
+}  // namespace gatehouse::testing
