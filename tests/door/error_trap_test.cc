@@ -1,0 +1,117 @@
+// The error trap: the local report, the GHOUSE.ERR line and the end.
+#include "door/error_trap.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/errors.h"
+#include "support/door_test.h"
+
+namespace gatehouse::testing {
+namespace {
+
+TEST(ErrorLogLine, IsTheBoardsFormat) {
+  const DateTime when{1993, 12, 10, 18, 7, 45};
+  struct Case {
+    int code, location;
+    const char* want;
+  } cases[] = {
+      {53, 30, "Gatehouse: ERROR #  53  in Line 30  ON 12-10-1993 AT 18:07:45"},
+      {6, 0, "Gatehouse: ERROR #  6  in Line 0  ON 12-10-1993 AT 18:07:45"},
+      {-1, -12, "Gatehouse: ERROR # -1  in Line-12  ON 12-10-1993 AT 18:07:45"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorLogLine(c.code, c.location, when), c.want);
+  EXPECT_EQ(ErrorLogLine(62, 75, DateTime{2001, 1, 2, 3, 4, 5}),
+            "Gatehouse: ERROR #  62  in Line 75  ON 01-02-2001 AT 03:04:05");
+}
+
+class ErrorTrapTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    old_dir_ = std::filesystem::current_path();
+    char templ[] = "/tmp/trap-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    std::filesystem::current_path(dir_);
+    platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+    DoorTest::TearDown();
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::string Text(int row, int col, std::size_t len) {
+    return screen().RowText(row).substr(static_cast<std::size_t>(col - 1), len);
+  }
+
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ErrorTrapTest, ReportsOnTheLocalScreenOnlyLogsAndEnds) {
+  RemoteAnsiCaller();
+  screen().Write("menu text");
+  EXPECT_TRUE(Ends([] { DoorErrorTrap(53, 30); }));
+
+  EXPECT_EQ(screen().RowText(1).find("menu text"), std::string::npos);
+  EXPECT_EQ(screen().Bells(), 1);
+  // The banner: block letters of "#" in blinking white on red, rows 8 to 15.
+  int hashes = 0;
+  for (int row = 8; row <= 15; ++row) {
+    for (int col = 20; col <= 67; ++col) {
+      if (screen().At(row, col).ch == '#') {
+        ++hashes;
+        EXPECT_EQ(screen().At(row, col).attr, 207);
+      }
+    }
+  }
+  EXPECT_GT(hashes, 40);
+  EXPECT_EQ(Text(20, 20, 31), "File not found  Aborting.......");
+  EXPECT_EQ(screen().At(20, 20).attr, 0x8C);  // blinking light red
+  EXPECT_EQ(screen().At(20, 36).attr, 0x0F);  // "  Aborting" in bright white
+  EXPECT_EQ(screen().CursorRow(), 21);
+
+  EXPECT_EQ(caller().sent, "");
+  EXPECT_EQ(caller().closes, 1);  // released, not hung up
+  EXPECT_EQ(Read("GHOUSE.ERR"),
+            "Gatehouse: ERROR #  53  in Line 30  ON 12-10-1993 AT 18:07:47\r\n");
+}
+
+TEST_F(ErrorTrapTest, TheLogIsAppendedToAndNeverTruncated) {
+  {
+    std::ofstream("ghouse.err", std::ios::binary) << "an old line\r\n";
+  }
+  EXPECT_TRUE(Ends([] { DoorErrorTrap(62, 0); }));
+  EXPECT_TRUE(Ends([] { DoorErrorTrap(12, 7); }));
+  EXPECT_FALSE(std::filesystem::exists("GHOUSE.ERR"));  // the existing name, any case
+  EXPECT_EQ(Read("ghouse.err"),
+            "an old line\r\n"
+            "Gatehouse: ERROR #  62  in Line 0  ON 12-10-1993 AT 18:07:47\r\n"
+            "Gatehouse: ERROR #  12  in Line 7  ON 12-10-1993 AT 18:07:49\r\n");
+  EXPECT_EQ(Text(20, 20, 15), "Undefined error");
+}
+
+TEST_F(ErrorTrapTest, ALocalKeyShortensTheWait) {
+  local().KeyAt(Sec(0.5), "x");
+  EXPECT_TRUE(Ends([] { DoorErrorTrap(61, 0); }));
+  EXPECT_EQ(Read("GHOUSE.ERR"),
+            "Gatehouse: ERROR #  61  in Line 0  ON 12-10-1993 AT 18:07:45\r\n");
+}
+
+TEST_F(ErrorTrapTest, AnUnwritableLogStillEndsTheProgram) {
+  std::filesystem::create_directory("GHOUSE.ERR");
+  EXPECT_TRUE(Ends([] { DoorErrorTrap(53, 30); }));
+}
+
+}  // namespace
+}  // namespace gatehouse::testing

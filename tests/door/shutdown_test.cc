@@ -1,0 +1,211 @@
+// The orderly end of a call: goodbye, the drop file written back, the port
+// released.
+#include "door/shutdown.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/watch.h"
+#include "door/errors.h"
+#include "dropfile/door_sys.h"
+#include "platform/serial.h"
+#include "support/door_test.h"
+
+namespace gatehouse::testing {
+namespace {
+
+class ShutdownTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    old_dir_ = std::filesystem::current_path();
+    char templ[] = "/tmp/shutdown-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    std::filesystem::current_path(dir_);
+    s().BbsSoftware = "TestBBS";
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+    DoorTest::TearDown();
+  }
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // A session read from a 32-line DOOR.SYS whose line 19 gives 126 minutes.
+  void DoorSysSession() {
+    std::string file;
+    for (int n = 1; n <= 32; ++n) {
+      file += n == 1 ? "COM1:" : n == 2 ? "19200" : n == 19 ? "126" : "";
+      file += "\r\n";
+    }
+    Write("door.sys", file);
+    s().DropFilePath = "DOOR.SYS";
+    ReadDoorSys();
+    s().LocalDisplay = -1;
+    s().DoorStartMinute = 18 * 60;  // the door started now
+  }
+  std::string Line19() {
+    const std::string text = Read("door.sys");
+    std::size_t at = 0;
+    for (int n = 1; n < 19; ++n) at = text.find("\r\n", at) + 2;
+    return text.substr(at, text.find("\r\n", at) - at);
+  }
+
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(ShutdownTest, AnsiGoodbyeIsPlacedByTheCursor) {
+  RemoteAnsiCaller();
+  s().DropFileType = kChainTxt;  // nothing to write back
+  EXPECT_TRUE(Ends([] { DoorShutdown("y"); }));
+  EXPECT_EQ(Visible(caller().sent),
+            Visible("\r\n"
+                    "\x1b[2;16f\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40m"
+                    "Quartermoon BBS List Manager\x1b[0m\x1b[1;33;40m\x1b[0m\r\n"
+                    "\r\n"
+                    "\x1b[4;23f\x1b[1;36;40mPlease wait while \x1b[0m\x1b[1;35;40mTestBBS"
+                    "\x1b[0m\x1b[1;36;40m reloads.\x1b[0m"
+                    "\x1b[4;57f\x1b[1;37;40m \x1b[0m\r\n"));
+  EXPECT_EQ(caller().closes, 1);
+}
+
+TEST_F(ShutdownTest, PlainGoodbyeIsCentredByBlanksHalfToEven) {
+  struct Case {
+    std::string title, board;
+    int pad1, pad2;
+  } cases[] = {
+      // "Thank YOU FOR USING " is 20 characters, "PLEASE WAIT WHILE  RELOADS." 27.
+      {"Quartermoon BBS List Manager", "TestBBS", 16, 23},  // 48 and 34: no halves
+      {std::string(29, 'T'), "Test BBS", 16, 22},          // 49: 15.5 -> 16; 35: 22.5 -> 22
+      {std::string(27, 'T'), "  Board  ", 16, 24},         // 47: 16.5 -> 16; 32 trimmed
+      {std::string(58, 'T'), "TestBB", 1, 24},             // 78: 1; 33: 23.5 -> 24
+      {std::string(70, 'T'), "B", 1, 26},                  // capped at 78; 28: 26
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();  // a fresh session record
+    caller().sent.clear();
+    RemotePlainCaller();
+    s().DoorTitle = c.title;
+    s().BbsSoftware = c.board;
+    s().DropFileType = kGtuserBbs;
+    EXPECT_TRUE(Ends([] { DoorShutdown("Y"); }));
+    const std::string board = c.board == "  Board  " ? "Board" : c.board;
+    EXPECT_EQ(caller().sent, "\r\n" + std::string(c.pad1, ' ') + "Thank you for using " + c.title +
+                                 "\r\n\r\n" + std::string(c.pad2, ' ') + "Please wait while " +
+                                 board + " reloads. \r\n")
+        << c.title.size() << " " << c.board;
+  }
+}
+
+TEST_F(ShutdownTest, OnlyYAsksForTheGoodbyeButEveryEndWritesTheDropFile) {
+  for (const char* flag : {"N", "", "yes", "n"}) {
+    DoorTest::SetUp();  // a fresh session record
+    RemoteAnsiCaller();
+    DoorSysSession();
+    EXPECT_TRUE(Ends([&] { DoorShutdown(flag); })) << flag;
+    EXPECT_EQ(caller().sent, "") << flag;
+    EXPECT_EQ(Line19(), "126") << flag;
+    std::filesystem::remove("door.sys");
+  }
+}
+
+TEST_F(ShutdownTest, TheTimeLeftWrittenIsTheTimeLeftNow) {
+  RemoteAnsiCaller();
+  platform.sim().Set(DateTime{1993, 12, 10, 18, 0, 0});
+  DoorSysSession();
+  s().TimeLeft = 126;  // as the status bar last saw it
+  platform.sim().Advance(Sec(10 * 60 + 30));
+  EXPECT_TRUE(Ends([] { DoorShutdown("N"); }));
+  EXPECT_EQ(Line19(), "116");
+}
+
+TEST_F(ShutdownTest, LocalFromTheCommandLineWritesNothing) {
+  LocalSession();
+  s().CommandTail = "LOCAL";
+  Write("door.sys", "untouched\r\n");
+  s().DropFilePath = "DOOR.SYS";
+  s().DropFileType = kDoorSys;
+  EXPECT_TRUE(Ends([] { DoorShutdown("Y"); }));
+  EXPECT_NE(screen().RowText(2).find("Returning you to DOS"), std::string::npos);
+  EXPECT_EQ(Read("door.sys"), "untouched\r\n");
+  EXPECT_EQ(screen().RowText(1).find("Thank"), std::string::npos);
+}
+
+TEST_F(ShutdownTest, LocalBecauseOfTheDropFileStillSaysGoodbyeAndWritesBack) {
+  LocalSession();  // BaudRate "LOCAL" from DOOR.SYS; no LOCAL on the command line
+  s().CommandTail = "QLIST.CFG";
+  DoorSysSession();
+  s().LocalMode = 1;
+  EXPECT_TRUE(Ends([] { DoorShutdown("Y"); }));
+  std::string shown;
+  for (int row = 1; row <= 23; ++row) shown += screen().RowText(row);
+  EXPECT_NE(shown.find("Thank you for using Quartermoon BBS List Manager"), std::string::npos);
+  EXPECT_NE(shown.find("Please wait while TestBBS reloads."), std::string::npos);
+  EXPECT_EQ(Line19(), "126");
+  EXPECT_EQ(caller().opens, 0);
+  EXPECT_EQ(caller().closes, 0);
+}
+
+TEST_F(ShutdownTest, NoDropFileReadShowsTheWritingError) {
+  RemoteAnsiCaller();
+  s().DropFileType = kNoDropFile;
+  EXPECT_TRUE(Ends([] { DoorShutdown("N"); }));
+  EXPECT_EQ(screen().Bells(), 1);
+  EXPECT_EQ(screen().RowText(20).substr(19, 27), "Error writing System File!!");
+  int hashes = 0;
+  for (int row = 8; row <= 15; ++row) {
+    for (int col = 20; col <= 67; ++col) {
+      if (screen().At(row, col).ch == '#') {
+        ++hashes;
+        EXPECT_EQ(screen().At(row, col).attr, 207);
+      }
+    }
+  }
+  EXPECT_GT(hashes, 40);
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(4));
+  EXPECT_EQ(caller().sent, "");
+  EXPECT_EQ(caller().closes, 1);
+}
+
+TEST_F(ShutdownTest, AFormatWithoutAWriterInThisBuildGoesToTheTrap) {
+  RemoteAnsiCaller();
+  s().DropFileType = kPcboardSys;
+  try {
+    DoorShutdown("N");
+    FAIL() << "ended quietly";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.code, 5);
+    EXPECT_EQ(e.location, 0);
+  }
+}
+
+TEST_F(ShutdownTest, CarrierLostDuringTheGoodbyeWritesTheDropFileAndEnds) {
+  RemoteAnsiCaller();
+  DoorSysSession();
+  s().BbsSoftware = "TestBBS";
+  SetCarrierLossHandler(DoorCarrierLost);
+  EnableCarrierLossEvent(true);
+  // The caller hangs up once the first new line has gone out.
+  caller().on_send = [this](std::string_view) { caller().HangUp(); };
+  EXPECT_TRUE(Ends([] { DoorShutdown("Y"); }));
+  EXPECT_EQ(caller().sent, "\r\n");
+  EXPECT_EQ(screen().RowText(10).substr(19, 32), "Carrier lost ... Loading TestBBS");
+  EXPECT_EQ(Line19(), "126");
+  EXPECT_FALSE(CarrierLossEventEnabled());
+  EXPECT_EQ(caller().closes, 1);
+}
+
+}  // namespace
+}  // namespace gatehouse::testing
