@@ -1,21 +1,126 @@
-// Not built yet: placeholder bodies so the tree links.
 #include "screen/console_services.h"
 
-#include "door/errors.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/dos_path.h"
+#include "platform/platform.h"
 
 namespace gatehouse {
 
-void Delay(int) {}
-void DelayOrLocalKey(int) {}
-int FileMissing(const std::string&) { return -1; }
-int FileCanOpen(const std::string&) { return 0; }
-void BigText(const std::string&, const std::string&, int, int, int) {}
-const std::array<std::uint8_t, 8>& FontPattern(std::uint8_t) { static std::array<std::uint8_t, 8> z{}; return z; }
-void LocalBackspace(int&, int&) {}
-void PackAttr(int, int, int&) {}
-int PackAttr(int, int) { return 0; }
-void UnpackAttr(int&, int&, int) {}
-void SaveScreen(ScreenCopy&, int, int) {}
-void DosVersion(int&, int&) {}
+namespace {
+
+constexpr std::uint8_t kFullBlock = 219;
+constexpr std::size_t kMaxOpenName = 79;
+
+// The part of a name before its terminating NUL, if it carries one.
+std::string UpToNul(const std::string& name, std::size_t limit = std::string::npos) {
+  std::string out = name.substr(0, name.find('\0'));
+  if (out.size() > limit) out.resize(limit);
+  return out;
+}
+
+}  // namespace
+
+// A count below zero waits nothing: taken as unsigned it would be a wait of
+// some eighteen hours.
+void Delay(int seconds) {
+  if (seconds <= 0) return;
+  Plat().console().Present();
+  Plat().clock().SleepMs(static_cast<std::int64_t>(seconds) * 1000);
+}
+
+void DelayOrLocalKey(int seconds) {
+  if (seconds <= 0) return;
+  Clock& clock = Plat().clock();
+  const std::int64_t deadline = clock.MonotonicMs() + static_cast<std::int64_t>(seconds) * 1000;
+  for (;;) {
+    if (!Plat().console().ReadKey().empty()) return;
+    const std::int64_t left = deadline - clock.MonotonicMs();
+    if (left <= 0) return;
+    Plat().WaitForLocalKey(left);
+  }
+}
+
+int FileMissing(const std::string& name) {
+  const std::string dosName = UpToNul(name);
+  if (dosName.empty()) return -1;
+  struct stat st {};
+  return ::stat(ResolveDosPath(dosName).c_str(), &st) == 0 ? 0 : -1;
+}
+
+int FileCanOpen(const std::string& name) {
+  const std::string dosName = UpToNul(name, kMaxOpenName);
+  if (dosName.empty()) return 0;
+  // Non-blocking, so a FIFO under the name cannot hold the door here.
+  const int fd = ::open(ResolveDosPath(dosName).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat st {};
+  const bool isFile = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return isFile ? -1 : 0;
+}
+
+void BigText(const std::string& text, const std::string& fill, int row, int col, int attr) {
+  if (text.empty()) return;
+  const std::uint8_t ink = fill.empty() ? kFullBlock : static_cast<std::uint8_t>(fill[0]);
+  const auto cellAttr = static_cast<std::uint8_t>(attr);
+  PcScreen& screen = Plat().console().Screen();
+  for (int line = 0; line < 8; ++line) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const std::uint8_t bits = FontPattern(static_cast<std::uint8_t>(text[i]))[line];
+      for (int bit = 0; bit < 8; ++bit) {
+        if (bits & (0x80 >> bit)) {
+          screen.PutCell(row + line, col + static_cast<int>(i) * 8 + bit, ink, cellAttr);
+        }
+      }
+    }
+  }
+}
+
+void LocalBackspace(int& row, int& col) {
+  PcScreen& screen = Plat().console().Screen();
+  int r = screen.CursorRow();
+  int c = screen.CursorCol();
+  if (c > 1) {
+    --c;
+  } else if (r > 1) {
+    --r;
+    c = PcScreen::kCols;
+  }
+  screen.SetCursor(r, c);
+  screen.Teletype(' ');
+  row = r;
+  col = c;
+}
+
+void PackAttr(int fore, int back, int& attr) { attr = PackAttr(fore, back); }
+
+int PackAttr(int fore, int back) {
+  return (back & 15) * 16 + ((fore & 16) != 0 ? 128 : 0) + (fore & 15);
+}
+
+void UnpackAttr(int& fore, int& back, int attr) {
+  fore = (attr & 15) + ((attr & 128) != 0 ? 16 : 0);
+  back = (attr / 16) & 7;
+}
+
+// The emulated screen has one page and no retrace to wait for, so `page`
+// and `noWait` change nothing.
+void SaveScreen(ScreenCopy& buffer, int /*page*/, int /*noWait*/) {
+  const auto& cells = Plat().console().Screen().Cells();
+  for (std::size_t i = 0; i < buffer.size(); ++i) {
+    buffer[i] = static_cast<std::uint16_t>(cells[i].attr * 256 + cells[i].ch);
+  }
+}
+
+void DosVersion(int& major, int& minor) {
+  major = Plat().DosMajor();
+  minor = Plat().DosMinor();
+  if (major == 0) major = 1;
+}
 
 }  // namespace gatehouse
