@@ -1,0 +1,373 @@
+// Start-up: command tail, configuration file, choice of drop-file reader,
+// derived fields, the port and the carrier watch, and the ways it fails.
+#include "door/startup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "door/errors.h"
+#include "dropfile/textfile.h"
+#include "platform/serial.h"
+#include "support/door_test.h"
+
+namespace gatehouse::testing {
+namespace {
+
+constexpr const char* kEnvNames[] = {"IRQ", "PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"};
+
+// 52 lines of a board's DOOR.SYS, LF line ends.
+std::string BoardDoorSys(const std::string& line1 = "COM1:") {
+  std::string out;
+  for (int n = 1; n <= 52; ++n) {
+    switch (n) {
+      case 1: out += line1; break;
+      case 2: out += "19200"; break;
+      case 6: out += "Y"; break;
+      case 10: out += "JOHN Q SMITH"; break;
+      case 19: out += "126"; break;
+      case 33: out += "C:\\PCB"; break;
+      case 34: out += "C:\\PCB\\GEN"; break;
+      default: break;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+class StartupTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    s().CursorRow = s().CursorCol = 0;
+    for (const char* name : kEnvNames) {
+      if (const char* v = std::getenv(name)) saved_env_[name] = v;
+      unsetenv(name);
+    }
+    old_dir_ = std::filesystem::current_path();
+    char templ[] = "/tmp/startup-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    std::filesystem::current_path(dir_);
+    Config("door.sys\r\n  TestBBS  \r\n Pat \r\nSysop\r\n");
+    Write("door.sys", BoardDoorSys());
+  }
+  void TearDown() override {
+    CloseConfigFile();
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+    for (const char* name : kEnvNames) {
+      unsetenv(name);
+      if (saved_env_.count(name)) setenv(name, saved_env_[name].c_str(), 1);
+    }
+    DoorTest::TearDown();
+  }
+  void Write(const std::string& name, const std::string& content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // The board's configuration file, under a lower-case name.
+  void Config(const std::string& content) { Write("qlist.cfg", content); }
+  // Runs start-up; the DoorError it threw, if any.
+  std::optional<DoorError> Start(const std::string& tail) {
+    try {
+      DoorStartup(tail);
+    } catch (const DoorError& e) {
+      return e;
+    }
+    return std::nullopt;
+  }
+  std::string Shown() {
+    std::string all;
+    for (int row = 1; row <= 25; ++row) all += screen().RowText(row) + "\n";
+    return all;
+  }
+  int BannerHashes() {
+    int hashes = 0;
+    for (int row = 8; row <= 15; ++row) {
+      for (int col = 20; col <= 67; ++col) {
+        if (screen().At(row, col).ch != '#') continue;
+        ++hashes;
+        EXPECT_EQ(screen().At(row, col).attr, 207);
+      }
+    }
+    return hashes;
+  }
+
+  std::map<std::string, std::string> saved_env_;
+  std::filesystem::path old_dir_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(StartupTest, CommandTails) {
+  struct Case {
+    const char* tail;
+    const char* irq_env;  // nullptr: unset
+    int irq, fossil;
+    const char* command_line;
+  } cases[] = {
+      {"QLIST.CFG /FD", nullptr, 0, 1, "QLIST.CFG"},
+      {"qlist.cfg /5", nullptr, 5, 0, "QLIST.CFG"},
+      {"   QLIST.CFG /15", nullptr, 15, 0, "QLIST.CFG"},
+      {"QLIST.CFG /4 %IRQ%", "7", 7, 0, "QLIST.CFG"},
+      {"QLIST.CFG * %IRQ%", nullptr, 0, 0, "QLIST.CFG"},
+      {"QLIST.CFG %IRQ%", "7", 0, 0, "QLIST.CFG"},  // %IRQ% needs a "/" or "*"
+      {"QLIST.CFG", nullptr, 0, 0, "QLIST.CFG"},
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();  // a fresh session record
+    if (c.irq_env) setenv("IRQ", c.irq_env, 1);
+    else unsetenv("IRQ");
+    ASSERT_EQ(Start(c.tail), std::nullopt) << c.tail;
+    EXPECT_EQ(s().IrqNumber, c.irq) << c.tail;
+    EXPECT_EQ(s().UseFossil, c.fossil) << c.tail;
+    EXPECT_EQ(s().CommandLine, c.command_line) << c.tail;
+    EXPECT_EQ(s().LocalMode, 0) << c.tail;
+    EXPECT_EQ(s().DropFileType, 3) << c.tail;
+    CloseConfigFile();
+  }
+}
+
+TEST_F(StartupTest, ConfigurationAndDerivedFields) {
+  platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
+  ASSERT_EQ(Start("QLIST.CFG /FD"), std::nullopt);
+  EXPECT_EQ(s().DropFilePath, "DOOR.SYS");
+  EXPECT_EQ(s().BbsSoftware, "TestBBS");
+  EXPECT_EQ(s().SysopFirstName, "Pat");
+  EXPECT_EQ(s().SysopName, "Pat Sysop");
+  EXPECT_EQ(s().FirstName, "JOHN");
+  EXPECT_EQ(s().CrLf, "\r\n");
+  EXPECT_EQ(s().EscChar, "\x1b");
+  EXPECT_EQ(s().BackspaceChar, "\b");
+  EXPECT_EQ(s().DoorStartMinute, 18 * 60 + 7);
+  EXPECT_EQ(s().LastKeyTime, 18 * 3600 + 7 * 60 + 45);
+  EXPECT_EQ(s().TimeLeft, 126);  // the status bar's time computation ran
+  EXPECT_EQ(s().CursorRow, screen().CursorRow());
+  EXPECT_EQ(s().CursorCol, screen().CursorCol());
+  EXPECT_NE(screen().RowText(24).find("JOHN Q SMITH"), std::string::npos);
+  EXPECT_EQ(caller().opens, 1);
+  EXPECT_EQ(s().FossilStatus, kFossilSignature);
+}
+
+TEST_F(StartupTest, LocalSessions) {
+  platform.sim().Set(DateTime{1993, 12, 10, 9, 5, 0});
+  for (const char* tail : {"LOCAL", "local", "LOCALBBS\\QLIST.CFG /FD", "NOWHERE.CFG Local"}) {
+    DoorTest::SetUp();
+    ASSERT_EQ(Start(tail), std::nullopt) << tail;
+    EXPECT_EQ(s().LocalMode, 1) << tail;
+    EXPECT_EQ(s().UserName, "SysOp");
+    EXPECT_EQ(s().FirstName, "SysOp");
+    EXPECT_EQ(s().StartTimeLeft, 999);
+    EXPECT_EQ(s().TimesOn, 1);
+    EXPECT_EQ(s().BbsSoftware, "Local");
+    EXPECT_EQ(s().ComPort, 1);
+    EXPECT_EQ(s().NodeNumber, 1);
+    EXPECT_EQ(s().LocalDisplay, -1);
+    EXPECT_EQ(s().AnsiOn, -1);
+    EXPECT_EQ(s().ColorOn, -1);
+    EXPECT_EQ(s().LogonTime, "09:05");
+    EXPECT_EQ(s().LogonMinute, 9 * 60 + 5);
+    EXPECT_EQ(s().LastCallDate, "121093");
+    EXPECT_EQ(s().BaudRate, "LOCAL");
+    EXPECT_EQ(s().PortSpeed, "LOCAL");
+    EXPECT_EQ(s().DropFileType, 0);
+    EXPECT_EQ(caller().opens, 0) << tail;
+    EXPECT_FALSE(CarrierLossEventEnabled());
+  }
+}
+
+TEST_F(StartupTest, TheCarrierWatchIsArmedForARemoteCall) {
+  ASSERT_EQ(Start("QLIST.CFG"), std::nullopt);
+  EXPECT_TRUE(CarrierLossEventEnabled());
+  caller().HangUp();
+  EXPECT_TRUE(Ends([] { SerialCharWaiting(); }));
+  // The watch ended the call through shutdown: DOOR.SYS written back.
+  EXPECT_EQ(Read("door.sys").substr(0, 7), "COM1:\r\n");
+}
+
+TEST_F(StartupTest, APortOutsideTheRangeMakesALocalCallThatOpensNoPort) {
+  Write("door.sys", BoardDoorSys("COM0:"));
+  ASSERT_EQ(Start("QLIST.CFG /FD"), std::nullopt);
+  EXPECT_EQ(s().BaudRate, "LOCAL");
+  EXPECT_EQ(s().LocalMode, 1);
+  EXPECT_EQ(s().DropFileType, 3);
+  EXPECT_EQ(caller().opens, 0);
+}
+
+TEST_F(StartupTest, EnvironmentReferencesInTheDropFilePath) {
+  setenv("PCBDRIVE", "C:", 1);
+  setenv("PCBDIR", "\\pcb", 1);
+  EXPECT_EQ(ExpandDropPathVariables("%PCBDRIVE%%PCBDIR%\\PCBOARD.SYS%PCBDRIVE%"),
+            "C:\\pcb\\PCBOARD.SYS%PCBDRIVE%");
+  EXPECT_EQ(ExpandDropPathVariables("X%PCBNODE%Y%WCNODEID%Z"), "XYZ");
+  setenv("PCBNODE", "3", 1);
+  setenv("WCNODEID", "12", 1);
+  EXPECT_EQ(ExpandDropPathVariables("N%PCBNODE%\\%WCNODEID%\\DOOR.SYS"), "N3\\12\\DOOR.SYS");
+
+  // Through the configuration file: the path is upper-cased first, the value
+  // inserted as it is.
+  std::filesystem::create_directory("node3");
+  Write("node3/door.sys", BoardDoorSys());
+  setenv("PCBNODE", dir_.c_str(), 1);
+  Config("%pcbnode%/NODE3/door.sys\r\nB\r\nP\r\nS\r\n");
+  ASSERT_EQ(Start("QLIST.CFG"), std::nullopt);
+  EXPECT_EQ(s().DropFilePath, dir_.string() + "/NODE3/DOOR.SYS");
+  EXPECT_EQ(s().UserName, "JOHN Q SMITH");
+}
+
+TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
+  struct Case {
+    const char* path;
+    int location;  // of the reader not in this build
+  } cases[] = {
+      {"PCBOARD.SYS", 50},
+      {"C:\\PCB\\USERS.SYS", 0},
+      {"CALLINFO.BBS", 20},
+      {"CHAIN.TXT", 130},
+      {"DORINFO1.DEF", 40},
+      {"\\WC\\DORINFO.DEF", 40},
+      {"X\\DORINFOA.DEF", 40},
+      {"SFDOORS.DAT", 120},
+      {"GTUSER.BBS", 45},
+      {"TRIBBS.SYS", 73},
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();
+    Config(std::string(c.path) + "\r\nB\r\nP\r\nS\r\n");
+    const std::optional<DoorError> e = Start("QLIST.CFG");
+    ASSERT_TRUE(e.has_value()) << c.path;
+    EXPECT_EQ(e->code, 5) << c.path;
+    EXPECT_EQ(e->location, c.location) << c.path;
+    CloseConfigFile();
+  }
+}
+
+TEST_F(StartupTest, UserinfoReadsTheDoorSysBesideItFirst) {
+  std::filesystem::create_directory("node1");
+  Write("node1/door.sys", BoardDoorSys());
+  Config("node1\\userinfo.dat\r\nB\r\nP\r\nS\r\n");
+  const std::optional<DoorError> e = Start("QLIST.CFG");
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(e->code, 5);  // the USERINFO.DAT reader is not in this build
+  EXPECT_EQ(e->location, 75);
+  EXPECT_EQ(s().UserName, "JOHN Q SMITH");  // from the DOOR.SYS beside it
+  EXPECT_EQ(s().DropFilePath, "NODE1\\USERINFO.DAT");
+  EXPECT_EQ(s().SavedDropPath, "NODE1\\USERINFO.DAT");
+
+  // Without the DOOR.SYS the DOOR.SYS reader stops the door.
+  DoorTest::SetUp();
+  std::filesystem::remove("node1/door.sys");
+  const std::optional<DoorError> missing = Start("QLIST.CFG");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->code, 53);
+  EXPECT_EQ(missing->location, 30);
+}
+
+TEST_F(StartupTest, GtuserTakesPortAndNodeFromConfigurationLinesFiveAndSix) {
+  struct Case {
+    const char* extra_lines;
+    int port, node;
+  } cases[] = {
+      {"", 1, 1},
+      {"3\r\n", 3, 1},
+      {"3\r\n4\r\n", 3, 4},
+      {"0\r\n-2\r\n", 1, 1},
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();
+    Config(std::string("GTUSER.BBS\r\nB\r\nP\r\nS\r\n") + c.extra_lines);
+    const std::optional<DoorError> e = Start("QLIST.CFG");
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->location, 45);
+    EXPECT_EQ(s().ComPort, c.port) << Visible(c.extra_lines);
+    EXPECT_EQ(s().NodeNumber, c.node) << Visible(c.extra_lines);
+    CloseConfigFile();
+  }
+}
+
+TEST_F(StartupTest, DosBelowThreeIsRefused) {
+  platform.dos_major = 2;
+  EXPECT_TRUE(Ends([this] { Start("QLIST.CFG /FD"); }));
+  // Two bells with the DOS message, one more with the shutdown's banner for
+  // a drop file never read.
+  EXPECT_EQ(screen().Bells(), 3);
+  EXPECT_NE(Shown().find("Error writing System File!!"), std::string::npos);
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(3 + 4));
+  EXPECT_EQ(caller().opens, 0);
+  EXPECT_EQ(Read("door.sys"), BoardDoorSys());
+}
+
+TEST_F(StartupTest, NoConfigurationNamed) {
+  for (const char* tail : {"", "    "}) {
+    DoorTest::SetUp();
+    const int bells = screen().Bells();
+    EXPECT_TRUE(Ends([&] { Start(tail); })) << "[" << tail << "]";
+    EXPECT_EQ(screen().Bells(), bells + 1);
+    EXPECT_GT(BannerHashes(), 40);
+    EXPECT_EQ(screen().RowText(20).substr(19, 41), "No Configuration file has been specified!");
+    EXPECT_EQ(caller().sent, "");
+  }
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(3 + 3));
+}
+
+TEST_F(StartupTest, ConfigurationFileFailuresGoToTheTrap) {
+  const std::optional<DoorError> missing = Start("NOSUCH.CFG");
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(missing->code, 53);
+
+  DoorTest::SetUp();
+  Config("door.sys\r\nTestBBS\r\nPat\r\n");
+  const std::optional<DoorError> short_file = Start("QLIST.CFG");
+  ASSERT_TRUE(short_file.has_value());
+  EXPECT_EQ(short_file->code, 62);
+
+  DoorTest::SetUp();
+  Config("nope\\door.sys\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  const std::optional<DoorError> no_drop = Start("QLIST.CFG");
+  ASSERT_TRUE(no_drop.has_value());
+  EXPECT_EQ(no_drop->code, 53);
+  EXPECT_EQ(no_drop->location, 30);
+  EXPECT_NE(Shown().find("Error reading System File!!"), std::string::npos);
+}
+
+TEST_F(StartupTest, AnUnknownDropFileNameShowsTheFormats) {
+  Config("C:\\BBS\\DROP.TXT\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  EXPECT_TRUE(Ends([this] { Start("QLIST.CFG"); }));
+  int row = 1;
+  while (row < 23 && screen().RowText(row).rfind("Configuration error!", 0) != 0) ++row;
+  ASSERT_LT(row, 23) << Shown();
+  EXPECT_EQ(screen().RowText(row - 1), std::string(80, ' '));
+  EXPECT_EQ(TrimBlanks(screen().RowText(row)),
+            "Configuration error!  You must specify the path to one of the following:");
+  EXPECT_EQ(TrimBlanks(screen().RowText(row + 1)),
+            "USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  EXPECT_EQ(TrimBlanks(screen().RowText(row + 2)),
+            "DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+  EXPECT_EQ(screen().Bells(), 1);
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(3));
+  EXPECT_EQ(caller().sent, "");
+}
+
+TEST_F(StartupTest, AFossilThatDoesNotAnswerEndsTheCallWithAGoodbye) {
+  caller().fossil_answer = 0;
+  EXPECT_TRUE(Ends([this] { Start("QLIST.CFG /FD"); }));
+  EXPECT_EQ(s().FossilStatus, 0);
+  EXPECT_NE(caller().sent.find("Fossil driver not initialized!"), std::string::npos);
+  EXPECT_NE(caller().sent.find("reloads."), std::string::npos);
+  EXPECT_GE(platform.sim().MonotonicMs(), Sec(5));
+  // Shutdown wrote the drop file back (CR LF now).
+  EXPECT_EQ(Read("door.sys").substr(0, 7), "COM1:\r\n");
+}
+
+}  // namespace
+}  // namespace gatehouse::testing
