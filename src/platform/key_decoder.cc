@@ -44,9 +44,13 @@ bool IsLetter(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b
 
 // The outcome of reading an escape sequence at the front of the input.
 struct Scanned {
-  enum Kind { kFound, kPartial, kNone } kind;
+  enum Kind {
+    kFound,    // a key
+    kPartial,  // may still become a key: wait for more bytes or the timeout
+    kNone,     // no key: the bytes are dropped
+  } kind;
   std::size_t length = 0;  // bytes taken (kFound, kNone)
-  std::string key;         // kFound: the key ("" when the sequence is dropped)
+  std::string key;         // kFound: the key
 };
 
 // The plain form of a complete sequence: modifier parameters dropped, so
@@ -71,12 +75,12 @@ std::string PlainForm(std::string_view seq) {
   return plain;
 }
 
-Scanned Lookup(std::string_view seq) {
-  const std::string plain = PlainForm(seq);
+// A complete sequence, looked up by its plain form.
+Scanned Lookup(std::string_view seq, std::string_view plain) {
   for (const KeySequence& k : kSequences) {
     if (k.bytes == plain) return {Scanned::kFound, seq.size(), Extended(k.scan)};
   }
-  return {Scanned::kFound, seq.size(), ""};
+  return {Scanned::kNone, seq.size(), ""};
 }
 
 // A CSI or SS3 sequence: ESC, the introducer, parameter bytes, (for CSI)
@@ -88,7 +92,7 @@ Scanned ScanControlSequence(std::string_view in) {
   if (csi && in.size() > 2 && in[2] == '[') {
     if (in.size() == 3) return {Scanned::kPartial, 0, ""};
     if (!IsFinal(in[3])) return {Scanned::kNone, 3, ""};
-    return Lookup(in.substr(0, 4));
+    return Lookup(in.substr(0, 4), in.substr(0, 4));
   }
   while (i < in.size() && IsParam(in[i])) ++i;
   bool intermediates = false;
@@ -105,8 +109,9 @@ Scanned ScanControlSequence(std::string_view in) {
     if (!csi && i == 2) return {Scanned::kFound, 2, Extended(scan::AltLetter('O'))};
     return {Scanned::kNone, i, ""};
   }
-  if (intermediates) return {Scanned::kFound, i + 1, ""};
-  return Lookup(in.substr(0, i + 1));
+  if (intermediates) return {Scanned::kNone, i + 1, ""};
+  const std::string_view seq = in.substr(0, i + 1);
+  return Lookup(seq, PlainForm(seq));
 }
 
 // Reads the escape sequence at the front of `in` (which starts with ESC).
@@ -168,7 +173,7 @@ void KeyDecoder::Decode(bool timed_out) {
       if (!timed_out) break;
       s = TimedOut(in);
     }
-    if (!s.key.empty()) keys_.push_back(std::move(s.key));
+    if (s.kind == Scanned::kFound) keys_.push_back(std::move(s.key));
     pos += s.length;
   }
   pending_.erase(0, pos);
