@@ -11,8 +11,8 @@ namespace {
 
 // Alternate screen on; what the renderer draws assumes nothing else.
 constexpr std::string_view kEnterScreen = "\x1b[?1049h";
-// Colours reset, cursor shown, normal screen back.
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Colours reset, line wrap and cursor back on, normal screen back.
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // How long one write to the sysop's terminal may wait for room before the
 // frame is given up (and drawn whole next time).

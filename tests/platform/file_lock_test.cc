@@ -1,0 +1,163 @@
+#include "platform/file_lock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace gatehouse {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "filelock-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static mode_t Mode(const std::string& path) {
+    struct stat st{};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Whether another holder could take the lock of `path` right now.
+  static bool LockIsFree(const std::string& path) {
+    const int fd = open((path + ".LCK").c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(FileLockTest, HoldsAnExclusiveLockBesideTheFileUntilDestroyed) {
+  const std::string list = Path("BBSLIST.TXT");
+  {
+    FileLock lock(list);
+    ASSERT_TRUE(lock.held());
+    EXPECT_TRUE(fs::exists(list + ".LCK"));
+    EXPECT_FALSE(LockIsFree(list));
+  }
+  EXPECT_TRUE(LockIsFree(list));
+  // The lock file stays: removing it would let two nodes lock two files.
+  EXPECT_TRUE(fs::exists(list + ".LCK"));
+}
+
+TEST_F(FileLockTest, WaitsForTheHolderInAnotherProcess) {
+  const std::string list = Path("BBSLIST.TXT");
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileLock lock(list);
+    char c = lock.held() ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);  // hold until told
+    std::ofstream(list, std::ios::app) << "child\n";
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_FALSE(LockIsFree(list));
+  (void)!write(done[1], "x", 1);
+  {
+    FileLock lock(list);  // blocks until the child has written and exited
+    ASSERT_TRUE(lock.held());
+    std::ofstream(list, std::ios::app) << "parent\n";
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(Read(list), "child\nparent\n");
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+TEST_F(FileLockTest, IsNotHeldWhenTheLockFileCannotBeCreated) {
+  FileLock lock(Path("no-such-dir/BBSLIST.TXT"));
+  EXPECT_FALSE(lock.held());
+}
+
+TEST_F(FileLockTest, ReplaceWritesTheWholeFileAndKeepsItsPermissions) {
+  const std::string drop = Path("DOOR.SYS");
+  std::ofstream(drop) << "old contents that are longer than the new ones\r\n";
+  chmod(drop.c_str(), 0640);
+
+  EXPECT_EQ(ReplaceFileAtomically(drop, "COM1:\r\n"), 0);
+  EXPECT_EQ(Read(drop), "COM1:\r\n");
+  EXPECT_EQ(Mode(drop), 0640u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"DOOR.SYS"});
+}
+
+TEST_F(FileLockTest, ReplaceCreatesAMissingFileReadableByAll) {
+  const std::string drop = Path("NEW.SYS");
+  const mode_t old_mask = umask(077);
+  EXPECT_EQ(ReplaceFileAtomically(drop, std::string("a\0b", 3)), 0);
+  umask(old_mask);
+  EXPECT_EQ(Read(drop), std::string("a\0b", 3));
+  EXPECT_EQ(Mode(drop), 0644u);
+}
+
+TEST_F(FileLockTest, ReplaceThroughALinkReplacesTheFileItPointsAt) {
+  fs::create_directory(Path("shared"));
+  const std::string target = Path("shared/BBSLIST.TXT");
+  std::ofstream(target) << "old\r\n";
+  fs::create_symlink(target, Path("BBSLIST.TXT"));
+
+  EXPECT_EQ(ReplaceFileAtomically(Path("BBSLIST.TXT"), "new\r\n"), 0);
+  EXPECT_TRUE(fs::is_symlink(Path("BBSLIST.TXT")));
+  EXPECT_EQ(Read(target), "new\r\n");
+}
+
+TEST_F(FileLockTest, AFailedReplaceLeavesNothingBehind) {
+  std::ofstream(Path("plain")) << "x";
+  struct Case {
+    std::string path;
+    int expected_errno;
+  } const cases[] = {
+      {Path("missing/DOOR.SYS"), ENOENT},
+      {Path("plain/DOOR.SYS"), ENOTDIR},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReplaceFileAtomically(c.path, "data"), c.expected_errno) << c.path;
+  }
+  // Renaming onto a directory fails after the temporary file was written:
+  // the temporary file goes, the directory stays.
+  fs::create_directory(Path("DIR.SYS"));
+  EXPECT_NE(ReplaceFileAtomically(Path("DIR.SYS"), "data"), 0);
+  EXPECT_TRUE(fs::is_directory(Path("DIR.SYS")));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"DIR.SYS", "plain"}));
+}
+
+}  // namespace
+}  // namespace gatehouse

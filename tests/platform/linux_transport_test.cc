@@ -1,0 +1,392 @@
+#include "platform/linux_transport.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "platform/real_platform.h"
+#include "platform/signals.h"
+
+namespace gatehouse {
+namespace {
+
+const SerialOpenParams kFossil{.port = 1, .irq = 0, .fossil = true, .speed = 0, .flow = 3};
+
+SerialOpenParams Direct(int port) {
+  return SerialOpenParams{.port = port, .irq = 0, .fossil = false, .speed = 0, .flow = 3};
+}
+
+// Reads from `fd` until `n` bytes came or nothing more arrives for a while.
+std::string ReadFrom(int fd, std::size_t n, int quiet_ms = 500) {
+  std::string got;
+  while (got.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, quiet_ms) <= 0) break;
+    char buf[65536];
+    const ssize_t r = read(fd, buf, std::min(sizeof buf, n - got.size()));
+    if (r <= 0) break;
+    got.append(buf, static_cast<std::size_t>(r));
+  }
+  return got;
+}
+
+void WriteTo(int fd, std::string_view bytes) {
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// Waits until the transport's descriptor shows the caller's bytes (a
+// pseudo-terminal passes them on asynchronously).
+void AwaitInput(const LinuxTransport& t) {
+  pollfd p{t.WaitFd(), POLLIN, 0};
+  poll(&p, 1, 2000);
+}
+
+bool NonBlocking(int fd) { return (fcntl(fd, F_GETFL) & O_NONBLOCK) != 0; }
+
+// The caller's end of a socket, the door's end as its standard input/output.
+class SocketCallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv_), 0); }
+  void TearDown() override {
+    for (int fd : sv_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  void HangUp() {
+    close(sv_[0]);
+    sv_[0] = -1;
+  }
+  int caller() const { return sv_[0]; }
+  int door() const { return sv_[1]; }
+
+  int sv_[2] = {-1, -1};
+};
+
+TEST(FossilOpenTest, AnswersTheSignatureOnlyForACallerStream) {
+  int sv[2], p[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  char file_name[] = "/tmp/fossil-XXXXXX";
+  const int file_fd = mkostemp(file_name, O_CLOEXEC);
+  unlink(file_name);
+  int closed[2];
+  ASSERT_EQ(pipe(closed), 0);
+  close(closed[0]);
+  close(closed[1]);
+
+  struct Case {
+    const char* what;
+    int in, out;
+    int expected;
+  } const cases[] = {
+      {"socket", sv[1], sv[1], kFossilSignature},
+      {"pipes", p[0], p[1], kFossilSignature},
+      {"terminal", slave, slave, kFossilSignature},
+      {"/dev/null", null_fd, null_fd, 0},
+      {"regular file", file_fd, file_fd, 0},
+      {"socket in, file out", sv[1], file_fd, 0},
+      {"closed", closed[0], closed[1], 0},
+  };
+  for (const Case& c : cases) {
+    LinuxTransport t(c.in, c.out);
+    EXPECT_EQ(t.Open(kFossil), c.expected) << c.what;
+    EXPECT_EQ(t.IsOpen(), c.expected != 0) << c.what;
+    EXPECT_EQ(t.CarrierLost(), c.expected == 0) << c.what;
+  }
+  for (int fd : {sv[0], sv[1], p[0], p[1], master, slave, null_fd, file_fd}) close(fd);
+}
+
+TEST_F(SocketCallerTest, CarriesBytesBothWaysWithTelnetNegotiationStripped) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  EXPECT_EQ(t.WaitFd(), door());
+
+  EXPECT_TRUE(t.Send("Welcome\r\n"));
+  EXPECT_EQ(ReadFrom(caller(), 9), "Welcome\r\n");
+
+  EXPECT_EQ(t.ReadChar(), -1);
+  EXPECT_FALSE(t.CharWaiting());
+  WriteTo(caller(), "a\xff\xfd\x01" "b\xff\xff");
+  EXPECT_TRUE(t.CharWaiting());
+  EXPECT_EQ(t.ReadChar(), 'a');
+  EXPECT_EQ(t.ReadChar(), 'b');
+  EXPECT_EQ(t.ReadChar(), 255);
+  EXPECT_EQ(t.ReadChar(), -1);
+  EXPECT_FALSE(t.CarrierLost());
+  // The board's socket is left as it was: blocking.
+  EXPECT_FALSE(NonBlocking(door()));
+}
+
+TEST_F(SocketCallerTest, SendsALargeBlockWholeAndInOrderToASlowReader) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  std::string block(3 << 20, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 7 % 251);
+
+  std::string received;
+  std::thread reader([&] { received = ReadFrom(caller(), block.size(), 5000); });
+  EXPECT_TRUE(t.Send(block));
+  reader.join();
+  EXPECT_TRUE(received == block) << "received " << received.size() << " bytes";
+}
+
+TEST_F(SocketCallerTest, CloseKeepsTheCallerConnectedAndOpenTakesThemBack) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  t.Close();
+  EXPECT_FALSE(t.IsOpen());
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_FALSE(t.Send("x"));
+  EXPECT_EQ(t.WaitFd(), -1);
+  EXPECT_NE(fcntl(door(), F_GETFD), -1) << "the caller's descriptor was closed";
+
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  EXPECT_FALSE(t.CarrierLost());
+  EXPECT_TRUE(t.Send("back"));
+  EXPECT_EQ(ReadFrom(caller(), 4), "back");
+}
+
+TEST_F(SocketCallerTest, FlushDropsWhatCameSoFarAndKeepsItsPlaceInANegotiation) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  WriteTo(caller(), "abc\xff\xfd");  // ... IAC DO, its option byte still to come
+  EXPECT_TRUE(t.CharWaiting());
+  t.FlushInput();
+  EXPECT_EQ(t.ReadChar(), -1);
+  WriteTo(caller(), "\x01" "d");
+  EXPECT_EQ(t.ReadChar(), 'd');
+  EXPECT_EQ(t.ReadChar(), -1);
+}
+
+TEST_F(SocketCallerTest, AHangUpIsALostCarrier) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  HangUp();
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_EQ(t.WaitFd(), -1);  // nothing more to wait for: no busy wake-ups
+  EXPECT_FALSE(t.Send("anyone there?"));
+  EXPECT_EQ(t.ReadChar(), -1);
+}
+
+TEST_F(SocketCallerTest, AFailedWriteIsALostCarrier) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  shutdown(caller(), SHUT_RD);  // the caller's side refuses data, yet sends no end
+  EXPECT_FALSE(t.Send(std::string(1 << 20, 'x')));
+  EXPECT_TRUE(t.CarrierLost());
+}
+
+TEST(FossilPipeTest, ACallerWhoTakesNothingEndsTheSendAfterTheTimeout) {
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  LinuxTransport t(in[0], out[1]);
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  t.set_send_timeout_ms(20);
+
+  EXPECT_FALSE(t.Send(std::string(4 << 20, 'x')));  // far more than a pipe holds
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_FALSE(NonBlocking(out[1])) << "the output's flags were left changed";
+  for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+}
+
+TEST(FossilPipeTest, AClosedOutputIsALostCarrierNotADeadDoor) {
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &old);  // as the door's signal set-up does
+  int in[2], out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  LinuxTransport t(in[0], out[1]);
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  close(out[0]);
+  EXPECT_FALSE(t.Send("x"));
+  EXPECT_TRUE(t.CarrierLost());
+
+  LinuxTransport eof(in[0], in[1]);  // end of input: the board closed it
+  ASSERT_EQ(eof.Open(kFossil), kFossilSignature);
+  close(in[1]);
+  EXPECT_TRUE(eof.CarrierLost());
+  sigaction(SIGPIPE, &old, nullptr);
+  close(in[0]);
+  close(out[1]);
+}
+
+// A pseudo-terminal handed over by the board in cooked mode.
+class TerminalCallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(tcgetattr(slave_, &cooked_), 0);
+    ASSERT_TRUE(cooked_.c_lflag & ICANON);
+  }
+  void TearDown() override {
+    if (master_ >= 0) close(master_);
+    close(slave_);
+  }
+  termios Now() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  static bool Same(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag;
+  }
+  void ExpectRaw() const {
+    const termios t = Now();
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+  }
+
+  int master_ = -1, slave_ = -1;
+  termios cooked_{};
+};
+
+TEST_F(TerminalCallerTest, RawForTheCallAndRestoredOnCloseAndDestruction) {
+  {
+    LinuxTransport t(slave_, slave_);
+    ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+    ExpectRaw();
+
+    EXPECT_TRUE(t.Send("line\r\n"));
+    EXPECT_EQ(ReadFrom(master_, 6), "line\r\n");  // no added CR, no echo
+    WriteTo(master_, "q\r");  // a key, without waiting for a line
+    AwaitInput(t);
+    EXPECT_EQ(t.ReadChar(), 'q');
+    EXPECT_EQ(t.ReadChar(), '\r');
+    EXPECT_EQ(ReadFrom(master_, 64, 50), "");  // nothing echoed
+
+    t.Close();
+    EXPECT_TRUE(Same(Now(), cooked_));
+    ASSERT_EQ(t.Open(kFossil), kFossilSignature);  // the idle re-open
+    ExpectRaw();
+  }
+  EXPECT_TRUE(Same(Now(), cooked_));
+}
+
+TEST_F(TerminalCallerTest, TheTerminalHangingUpIsALostCarrier) {
+  LinuxTransport t(slave_, slave_);
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  EXPECT_FALSE(t.CarrierLost());
+  close(master_);
+  master_ = -1;
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_FALSE(t.Send("x"));
+}
+
+// A pseudo-terminal standing in for a serial port: no modem lines.
+class DirectPortTest : public TerminalCallerTest {
+ protected:
+  void SetUp() override {
+    TerminalCallerTest::SetUp();
+    cooked_.c_cflag |= HUPCL;
+    tcsetattr(slave_, TCSANOW, &cooked_);
+    char name[64];
+    ASSERT_EQ(ttyname_r(slave_, name, sizeof name), 0);
+    setenv("GATEHOUSE_COM3", name, 1);
+  }
+  void TearDown() override {
+    unsetenv("GATEHOUSE_COM3");
+    unsetenv("GATEHOUSE_COM4");
+    TerminalCallerTest::TearDown();
+  }
+};
+
+TEST_F(DirectPortTest, OpensTheConfiguredDeviceRawWithFlowControlAndNoHangUpOnClose) {
+  LinuxTransport t;
+  EXPECT_EQ(t.Open(Direct(3)), 0);
+  EXPECT_TRUE(t.IsOpen());
+  EXPECT_FALSE(t.CarrierLost());
+  ExpectRaw();
+  const termios raw = Now();
+  EXPECT_EQ(raw.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&cooked_));  // speed as the board left it
+
+  EXPECT_TRUE(t.Send("CONNECT\r\n"));
+  EXPECT_EQ(ReadFrom(master_, 9), "CONNECT\r\n");
+  WriteTo(master_, "y");
+  AwaitInput(t);
+  EXPECT_EQ(t.ReadChar(), 'y');
+
+  t.Close();
+  termios after = Now();
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u) << "closing would hang up the caller";
+  after.c_cflag |= HUPCL;
+  EXPECT_TRUE(Same(after, cooked_));
+}
+
+TEST_F(DirectPortTest, TheDeviceHangingUpIsALostCarrier) {
+  LinuxTransport t;
+  t.Open(Direct(3));
+  ASSERT_FALSE(t.CarrierLost());
+  close(master_);
+  master_ = -1;
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_EQ(t.WaitFd(), -1);
+}
+
+TEST_F(DirectPortTest, APortThatCannotBeOpenedHasNoCarrier) {
+  setenv("GATEHOUSE_COM4", "/nonexistent/ttyS3", 1);
+  LinuxTransport t;
+  EXPECT_EQ(t.Open(Direct(4)), 0);
+  EXPECT_TRUE(t.IsOpen());
+  EXPECT_TRUE(t.CarrierLost());
+  EXPECT_FALSE(t.Send("x"));
+  EXPECT_EQ(t.ReadChar(), -1);
+  EXPECT_EQ(t.WaitFd(), -1);
+}
+
+TEST(SerialDevicePathTest, TheEnvironmentNamesTheDeviceElseTheStandardPort) {
+  unsetenv("GATEHOUSE_COM1");
+  setenv("GATEHOUSE_COM2", "", 1);
+  setenv("GATEHOUSE_COM12", "/dev/ttyUSB0", 1);
+  EXPECT_EQ(SerialDevicePath(1), "/dev/ttyS0");
+  EXPECT_EQ(SerialDevicePath(2), "/dev/ttyS1");
+  EXPECT_EQ(SerialDevicePath(12), "/dev/ttyUSB0");
+  unsetenv("GATEHOUSE_COM2");
+  unsetenv("GATEHOUSE_COM12");
+}
+
+TEST_F(SocketCallerTest, HangUpAndTerminateSignalsAreALostCarrier) {
+  struct sigaction old_hup{}, old_term{}, old_pipe{};
+  sigaction(SIGHUP, nullptr, &old_hup);
+  sigaction(SIGTERM, nullptr, &old_term);
+  sigaction(SIGPIPE, nullptr, &old_pipe);
+  InstallSignalHandlers();
+
+  struct sigaction pipe_now{};
+  sigaction(SIGPIPE, nullptr, &pipe_now);
+  EXPECT_EQ(pipe_now.sa_handler, SIG_IGN);
+
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  for (int sig : {SIGHUP, SIGTERM}) {
+    ClearHangupSignal();
+    EXPECT_FALSE(t.CarrierLost());
+    raise(sig);
+    EXPECT_TRUE(t.CarrierLost()) << strsignal(sig);
+    EXPECT_FALSE(t.Send("x")) << strsignal(sig);
+  }
+  ClearHangupSignal();
+  sigaction(SIGHUP, &old_hup, nullptr);
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGPIPE, &old_pipe, nullptr);
+}
+
+}  // namespace
+}  // namespace gatehouse
