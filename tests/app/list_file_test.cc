@@ -49,9 +49,8 @@ TEST_F(ListFileTest, RandomListsGiveTheRecordsOfAPlainReaderForEveryKind) {
   std::mt19937 rng(1993);
   const std::string alphabet = "  ,\r\n\r\n61MA-7";
   const std::vector<ListKey> keys = {
-      {MatchRule::kFirstThree, "617"}, {MatchRule::kFirstThree, "61"},
-      {MatchRule::kFirstThree, ""},    {MatchRule::kContains, "MA  "},
-      {MatchRule::kContains, "  "},    {MatchRule::kContains, "-"},
+      {MatchRule::kFirstThree, "617"}, {MatchRule::kFirstThree, "61"}, {MatchRule::kFirstThree, ""},
+      {MatchRule::kContains, "MA  "},  {MatchRule::kContains, "  "},   {MatchRule::kContains, "-"},
       {MatchRule::kContains, ""},      {MatchRule::kContains, "6,1"},
   };
   for (int round = 0; round < 6; ++round) {

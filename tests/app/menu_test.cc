@@ -72,7 +72,8 @@ TEST_F(MenuTest, UnknownKeysAndTheTimeOutReturnForARedrawWithoutAWord) {
     const char* name;
     std::string key;  // "" = nothing typed
     std::int64_t elapsed_ms;
-  } cases[] = {{"unknown key", "z", 0}, {"Enter", "\r", 0}, {"nothing for 30 seconds", "", Sec(31)}};
+  } cases[] = {
+      {"unknown key", "z", 0}, {"Enter", "\r", 0}, {"nothing for 30 seconds", "", Sec(31)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int64_t start = Now();

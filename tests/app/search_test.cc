@@ -29,14 +29,14 @@ const std::string kSingle = "Single Space Line";
 // whose state has a single blank after it, one holding ",," (three records,
 // the middle one empty), one with colour-code markers; CR LF, an LF-only
 // line, a blank line and a last line without an end.
-const std::string kList = kBoston + "\r\n" +                  //
-                          " " + kSpringfield + "\r\n" +       //
-                          kWorcester + "\r\n" +               //
-                          "\r\n" +                            //
-                          kNashua + "\n" +                    //
-                          kCambridge + "\r\n" +               //
+const std::string kList = kBoston + "\r\n" +                     //
+                          " " + kSpringfield + "\r\n" +          //
+                          kWorcester + "\r\n" +                  //
+                          "\r\n" +                               //
+                          kNashua + "\n" +                       //
+                          kCambridge + "\r\n" +                  //
                           kNewYork + ",," + kPartTwo + "\r\n" +  //
-                          kAnytown + "\r\n" +                 //
+                          kAnytown + "\r\n" +                    //
                           kSingle;
 
 const std::string kAreaPrompt = "12;10:Enter the Three digit Area Code to Search by:";
@@ -80,7 +80,10 @@ TEST_F(SearchTest, EachSearchShowsItsMatchesInBrownFromRowOneThenPauses) {
        {kBoston, kSpringfield, kWorcester, kNashua, kCambridge, kNewYork, kPartTwo, kAnytown}},
       {"interest code, also in a name", SearchInterest, "&\r", kCodePrompt, {kBoston, kNashua}},
       {"the part after a comma", SearchInterest, "#\r", kCodePrompt, {kPartTwo}},
-      {"colour markers shown as they are", SearchInterest, "@\r", kCodePrompt,
+      {"colour markers shown as they are",
+       SearchInterest,
+       "@\r",
+       kCodePrompt,
        {kSpringfield, kAnytown}},
       {"a comma matches nothing", SearchInterest, ",\r", kCodePrompt, {}},
       {"empty code: every record that is not empty",
