@@ -46,8 +46,7 @@ std::string ErrorLogLine(int code, int location, const DateTime& when) {
   std::snprintf(date, sizeof date, "%02d-%02d-%04d AT %02d:%02d:%02d", when.month % 100,
                 when.day % 100, when.year % 10000, when.hour % 100, when.minute % 100,
                 when.second % 100);
-  return "Gatehouse: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + " ON " +
-         date;
+  return "Gatehouse: ERROR # " + LogNumber(code) + " in Line" + LogNumber(location) + " ON " + date;
 }
 
 void DoorErrorTrap(int code, int location) {

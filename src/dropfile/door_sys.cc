@@ -41,19 +41,19 @@ constexpr LineRule YesNo{[](DoorSession& s, const std::string& v) { s.*F = v == 
 
 // Line 1: the port as the board names it. A port outside 1..15 makes the
 // call local; this runs after line 2 has set BaudRate.
-constexpr LineRule kComPort{
-    [](DoorSession& s, const std::string& v) {
-      s.ComPortText = v;
-      s.ComPort = PortNumber(v, kLocation);
-      if (s.ComPort < 1 || s.ComPort > 15) {
-        s.ComPort = 0;
-        s.BaudRate = "LOCAL";
-      }
-    },
-    [](const DoorSession& s) { return s.ComPortText; }};
+constexpr LineRule kComPort{[](DoorSession& s, const std::string& v) {
+                              s.ComPortText = v;
+                              s.ComPort = PortNumber(v, kLocation);
+                              if (s.ComPort < 1 || s.ComPort > 15) {
+                                s.ComPort = 0;
+                                s.BaudRate = "LOCAL";
+                              }
+                            },
+                            [](const DoorSession& s) { return s.ComPortText; }};
 
-constexpr LineRule kBaud{[](DoorSession& s, const std::string& v) { s.DoorSysBaud = s.BaudRate = v; },
-                         [](const DoorSession& s) { return s.DoorSysBaud; }};
+constexpr LineRule kBaud{
+    [](DoorSession& s, const std::string& v) { s.DoorSysBaud = s.BaudRate = v; },
+    [](const DoorSession& s) { return s.DoorSysBaud; }};
 
 // MM/DD/YY (or MM/DD/YYYY) to MM-DD-YY.
 constexpr LineRule kLastCallDate{
@@ -68,86 +68,86 @@ constexpr LineRule kMinutesLeft{
     [](DoorSession& s, const std::string& v) { s.StartTimeLeft = ToInt(v, kLocation); },
     [](const DoorSession& s) { return Decimal(s.TimeLeft); }};
 
-constexpr LineRule kGraphics{
-    [](DoorSession& s, const std::string& v) {
-      s.GraphicsText = v;
-      s.ColorOn = v == "GR" ? -1 : 0;
-    },
-    [](const DoorSession& s) { return s.GraphicsText; }};
+constexpr LineRule kGraphics{[](DoorSession& s, const std::string& v) {
+                               s.GraphicsText = v;
+                               s.ColorOn = v == "GR" ? -1 : 0;
+                             },
+                             [](const DoorSession& s) { return s.GraphicsText; }};
+
+std::string WithoutLeadingBlanks(const std::string& text) {
+  return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+}
 
 constexpr LineRule kConference{
     [](DoorSession& s, const std::string& v) { s.Conference = v; },
-    [](const DoorSession& s) {
-      return s.Conference.substr(std::min(s.Conference.find_first_not_of(' '), s.Conference.size()));
-    }};
+    [](const DoorSession& s) { return WithoutLeadingBlanks(s.Conference); }};
 
 constexpr LineRule kErrorCorrected{
     [](DoorSession& s, const std::string& v) { s.ErrorCorrected = v == "Y" ? 1 : 0; },
     [](const DoorSession& s) { return std::string(s.ErrorCorrected == 1 ? "Y" : "N"); }};
 
-constexpr LineRule kLogonTime{
-    [](DoorSession& s, const std::string& v) {
-      s.LogonTime = v;
-      s.LogonMinute = HhMmToMinutes(v, kLocation);
-    },
-    [](const DoorSession& s) { return s.LogonTime; }};
+constexpr LineRule kLogonTime{[](DoorSession& s, const std::string& v) {
+                                s.LogonTime = v;
+                                s.LogonMinute = HhMmToMinutes(v, kLocation);
+                              },
+                              [](const DoorSession& s) { return s.LogonTime; }};
 
 using S = DoorSession;
 
 // Lines 1 to 52, in file order.
 constexpr std::array<LineRule, kLines> kTable = {
-    kComPort,                          // 1  COM port name
-    kBaud,                             // 2  connect speed
-    Int<&S::DataBits>,                 // 3  data bits
-    Int<&S::NodeNumber>,               // 4  node number
-    Text<&S::PortSpeed>,               // 5  DTE speed
-    YesNo<&S::LocalDisplay>,           // 6  local screen display
-    YesNo<&S::PrinterOn>,              // 7  printer
-    YesNo<&S::PageBell>,               // 8  page bell
-    YesNo<&S::CallerAlarm>,            // 9  caller alarm
-    Text<&S::UserName>,                // 10 full name
-    Text<&S::UserCity>,                // 11 city
-    Text<&S::HomePhone>,               // 12 home phone
-    Text<&S::DataPhone>,               // 13 business/data phone
-    Text<&S::Password>,                // 14 password
-    LongNum<&S::SecurityLevel>,        // 15 security level
-    Int<&S::TimesOn>,                  // 16 number of calls
-    kLastCallDate,                     // 17 last call date
-    Text<&S::SecondsLeftText>,         // 18 seconds left, written back as read
-    kMinutesLeft,                      // 19 minutes left
-    kGraphics,                         // 20 graphics mode
-    Int<&S::PageLength>,               // 21 page length
-    Text<&S::ExpertMode>,              // 22 expert mode
-    Text<&S::ConferencesJoined>,       // 23 conferences registered
-    kConference,                       // 24 conference exited from
-    Text<&S::ExpirationDate>,          // 25 expiry date
-    Int<&S::UserRecord>,               // 26 user record number
-    Text<&S::Protocol>,                // 27 default protocol
-    LongNum<&S::Uploads>,              // 28 total uploads
-    LongNum<&S::Downloads>,            // 29 total downloads
-    LongNum<&S::DailyDownloadK>,       // 30 kilobytes downloaded today
-    LongNum<&S::DailyDownloadLimitK>,  // 31 daily download limit
-    Text<&S::BirthDate>,               // 32 birth date
-    Text<&S::MainDir>,                 // 33 main directory
-    Text<&S::GenDir>,                  // 34 general directory
-    Text<&S::DoorSysSysopName>,        // 35 sysop's name
-    Text<&S::UserAlias>,               // 36 alias
-    Text<&S::EventTime>,               // 37 event time
-    kErrorCorrected,                   // 38 error-correcting connection
-    Text<&S::AnsiNgText>,              // 39 ANSI in non-graphics mode
-    Text<&S::RecordLockingText>,       // 40 record locking
-    Int<&S::DefaultColor>,             // 41 board default colour
-    Int<&S::TimeCredits>,              // 42 time credits
-    Text<&S::LastScanDate>,            // 43 last new-files scan date
-    kLogonTime,                        // 44 time of this call
-    Text<&S::LastCallTime>,            // 45 time of last call
-    Int<&S::DailyFileLimit>,           // 46 maximum files a day
-    LongNum<&S::FilesDownloadedToday>, // 47 files downloaded today
-    LongNum<&S::UploadK>,              // 48 total kilobytes uploaded
-    LongNum<&S::DownloadK>,            // 49 total kilobytes downloaded
-    Text<&S::UserComment>,             // 50 user comment
-    Int<&S::DoorsOpened>,              // 51 doors opened
-    Int<&S::MessagesLeft>,             // 52 messages left
+    kComPort,                           // 1  COM port name
+    kBaud,                              // 2  connect speed
+    Int<&S::DataBits>,                  // 3  data bits
+    Int<&S::NodeNumber>,                // 4  node number
+    Text<&S::PortSpeed>,                // 5  DTE speed
+    YesNo<&S::LocalDisplay>,            // 6  local screen display
+    YesNo<&S::PrinterOn>,               // 7  printer
+    YesNo<&S::PageBell>,                // 8  page bell
+    YesNo<&S::CallerAlarm>,             // 9  caller alarm
+    Text<&S::UserName>,                 // 10 full name
+    Text<&S::UserCity>,                 // 11 city
+    Text<&S::HomePhone>,                // 12 home phone
+    Text<&S::DataPhone>,                // 13 business/data phone
+    Text<&S::Password>,                 // 14 password
+    LongNum<&S::SecurityLevel>,         // 15 security level
+    Int<&S::TimesOn>,                   // 16 number of calls
+    kLastCallDate,                      // 17 last call date
+    Text<&S::SecondsLeftText>,          // 18 seconds left, written back as read
+    kMinutesLeft,                       // 19 minutes left
+    kGraphics,                          // 20 graphics mode
+    Int<&S::PageLength>,                // 21 page length
+    Text<&S::ExpertMode>,               // 22 expert mode
+    Text<&S::ConferencesJoined>,        // 23 conferences registered
+    kConference,                        // 24 conference exited from
+    Text<&S::ExpirationDate>,           // 25 expiry date
+    Int<&S::UserRecord>,                // 26 user record number
+    Text<&S::Protocol>,                 // 27 default protocol
+    LongNum<&S::Uploads>,               // 28 total uploads
+    LongNum<&S::Downloads>,             // 29 total downloads
+    LongNum<&S::DailyDownloadK>,        // 30 kilobytes downloaded today
+    LongNum<&S::DailyDownloadLimitK>,   // 31 daily download limit
+    Text<&S::BirthDate>,                // 32 birth date
+    Text<&S::MainDir>,                  // 33 main directory
+    Text<&S::GenDir>,                   // 34 general directory
+    Text<&S::DoorSysSysopName>,         // 35 sysop's name
+    Text<&S::UserAlias>,                // 36 alias
+    Text<&S::EventTime>,                // 37 event time
+    kErrorCorrected,                    // 38 error-correcting connection
+    Text<&S::AnsiNgText>,               // 39 ANSI in non-graphics mode
+    Text<&S::RecordLockingText>,        // 40 record locking
+    Int<&S::DefaultColor>,              // 41 board default colour
+    Int<&S::TimeCredits>,               // 42 time credits
+    Text<&S::LastScanDate>,             // 43 last new-files scan date
+    kLogonTime,                         // 44 time of this call
+    Text<&S::LastCallTime>,             // 45 time of last call
+    Int<&S::DailyFileLimit>,            // 46 maximum files a day
+    LongNum<&S::FilesDownloadedToday>,  // 47 files downloaded today
+    LongNum<&S::UploadK>,               // 48 total kilobytes uploaded
+    LongNum<&S::DownloadK>,             // 49 total kilobytes downloaded
+    Text<&S::UserComment>,              // 50 user comment
+    Int<&S::DoorsOpened>,               // 51 doors opened
+    Int<&S::MessagesLeft>,              // 52 messages left
 };
 
 }  // namespace

@@ -40,8 +40,10 @@ std::int64_t RoundedValue(std::string_view text, bool& too_big) {
   std::int64_t whole = 0;
   too_big = false;
   for (skip_blanks(); i < text.size() && IsDigit(text[i]); ++i, skip_blanks()) {
-    if (whole < kCap) whole = whole * 10 + (text[i] - '0');
-    else too_big = true;
+    if (whole < kCap)
+      whole = whole * 10 + (text[i] - '0');
+    else
+      too_big = true;
   }
   int first_fraction_digit = -1;
   bool rest_nonzero = false;
@@ -49,8 +51,10 @@ std::int64_t RoundedValue(std::string_view text, bool& too_big) {
     ++i;
     for (skip_blanks(); i < text.size() && IsDigit(text[i]); ++i, skip_blanks()) {
       const int d = text[i] - '0';
-      if (first_fraction_digit < 0) first_fraction_digit = d;
-      else if (d != 0) rest_nonzero = true;
+      if (first_fraction_digit < 0)
+        first_fraction_digit = d;
+      else if (d != 0)
+        rest_nonzero = true;
     }
   }
   if (first_fraction_digit > 5 || (first_fraction_digit == 5 && (rest_nonzero || whole % 2 == 1))) {
@@ -125,8 +129,10 @@ void DropLines::ReadFrom(int fd, int max_lines, bool trim, int location) {
         at_end_of_text = true;
         break;
       }
-      if (buf[k] == '\n') finish_line();
-      else line += buf[k];
+      if (buf[k] == '\n')
+        finish_line();
+      else
+        line += buf[k];
     }
   }
   if (!line.empty() && count() < max_lines) finish_line();
@@ -144,8 +150,8 @@ int ToInt(std::string_view text, int location) {
 }
 
 Long ToLong(std::string_view text, int location) {
-  return static_cast<Long>(ToRange(text, std::numeric_limits<Long>::min(),
-                                   std::numeric_limits<Long>::max(), location));
+  return static_cast<Long>(
+      ToRange(text, std::numeric_limits<Long>::min(), std::numeric_limits<Long>::max(), location));
 }
 
 int PortNumber(std::string_view text, int location) {
@@ -190,8 +196,7 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
-void WriteDropLines(const std::string& path, const std::vector<std::string>& lines,
-                    int location) {
+void WriteDropLines(const std::string& path, const std::vector<std::string>& lines, int location) {
   std::string data;
   for (const std::string& line : lines) {
     data += line;

@@ -88,9 +88,7 @@ TEST_F(ErrorTrapTest, ReportsOnTheLocalScreenOnlyLogsAndEnds) {
 }
 
 TEST_F(ErrorTrapTest, TheLogIsAppendedToAndNeverTruncated) {
-  {
-    std::ofstream("ghouse.err", std::ios::binary) << "an old line\r\n";
-  }
+  { std::ofstream("ghouse.err", std::ios::binary) << "an old line\r\n"; }
   EXPECT_TRUE(Ends([] { DoorErrorTrap(62, 0); }));
   EXPECT_TRUE(Ends([] { DoorErrorTrap(12, 7); }));
   EXPECT_FALSE(std::filesystem::exists("GHOUSE.ERR"));  // the existing name, any case
@@ -104,8 +102,7 @@ TEST_F(ErrorTrapTest, TheLogIsAppendedToAndNeverTruncated) {
 TEST_F(ErrorTrapTest, ALocalKeyShortensTheWait) {
   local().KeyAt(Sec(0.5), "x");
   EXPECT_TRUE(Ends([] { DoorErrorTrap(61, 0); }));
-  EXPECT_EQ(Read("GHOUSE.ERR"),
-            "Gatehouse: ERROR #  61  in Line 0  ON 12-10-1993 AT 18:07:45\r\n");
+  EXPECT_EQ(Read("GHOUSE.ERR"), "Gatehouse: ERROR #  61  in Line 0  ON 12-10-1993 AT 18:07:45\r\n");
 }
 
 TEST_F(ErrorTrapTest, AnUnwritableLogStillEndsTheProgram) {

@@ -88,10 +88,10 @@ TEST_F(ShutdownTest, PlainGoodbyeIsCentredByBlanksHalfToEven) {
   } cases[] = {
       // "Thank YOU FOR USING " is 20 characters, "PLEASE WAIT WHILE  RELOADS." 27.
       {"Quartermoon BBS List Manager", "TestBBS", 16, 23},  // 48 and 34: no halves
-      {std::string(29, 'T'), "Test BBS", 16, 22},          // 49: 15.5 -> 16; 35: 22.5 -> 22
-      {std::string(27, 'T'), "  Board  ", 16, 24},         // 47: 16.5 -> 16; 32 trimmed
-      {std::string(58, 'T'), "TestBB", 1, 24},             // 78: 1; 33: 23.5 -> 24
-      {std::string(70, 'T'), "B", 1, 26},                  // capped at 78; 28: 26
+      {std::string(29, 'T'), "Test BBS", 16, 22},           // 49: 15.5 -> 16; 35: 22.5 -> 22
+      {std::string(27, 'T'), "  Board  ", 16, 24},          // 47: 16.5 -> 16; 32 trimmed
+      {std::string(58, 'T'), "TestBB", 1, 24},              // 78: 1; 33: 23.5 -> 24
+      {std::string(70, 'T'), "B", 1, 26},                   // capped at 78; 28: 26
   };
   for (const Case& c : cases) {
     DoorTest::SetUp();  // a fresh session record

@@ -26,14 +26,29 @@ std::string BoardDoorSys(const std::string& line1 = "COM1:") {
   std::string out;
   for (int n = 1; n <= 52; ++n) {
     switch (n) {
-      case 1: out += line1; break;
-      case 2: out += "19200"; break;
-      case 6: out += "Y"; break;
-      case 10: out += "JOHN Q SMITH"; break;
-      case 19: out += "126"; break;
-      case 33: out += "C:\\PCB"; break;
-      case 34: out += "C:\\PCB\\GEN"; break;
-      default: break;
+      case 1:
+        out += line1;
+        break;
+      case 2:
+        out += "19200";
+        break;
+      case 6:
+        out += "Y";
+        break;
+      case 10:
+        out += "JOHN Q SMITH";
+        break;
+      case 19:
+        out += "126";
+        break;
+      case 33:
+        out += "C:\\PCB";
+        break;
+      case 34:
+        out += "C:\\PCB\\GEN";
+        break;
+      default:
+        break;
     }
     out += "\n";
   }
@@ -126,8 +141,10 @@ TEST_F(StartupTest, CommandTails) {
   };
   for (const Case& c : cases) {
     DoorTest::SetUp();  // a fresh session record
-    if (c.irq_env) setenv("IRQ", c.irq_env, 1);
-    else unsetenv("IRQ");
+    if (c.irq_env)
+      setenv("IRQ", c.irq_env, 1);
+    else
+      unsetenv("IRQ");
     ASSERT_EQ(Start(c.tail), std::nullopt) << c.tail;
     EXPECT_EQ(s().IrqNumber, c.irq) << c.tail;
     EXPECT_EQ(s().UseFossil, c.fossil) << c.tail;
@@ -230,15 +247,9 @@ TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
     const char* path;
     int location;  // of the reader not in this build
   } cases[] = {
-      {"PCBOARD.SYS", 50},
-      {"C:\\PCB\\USERS.SYS", 0},
-      {"CALLINFO.BBS", 20},
-      {"CHAIN.TXT", 130},
-      {"DORINFO1.DEF", 40},
-      {"\\WC\\DORINFO.DEF", 40},
-      {"X\\DORINFOA.DEF", 40},
-      {"SFDOORS.DAT", 120},
-      {"GTUSER.BBS", 45},
+      {"PCBOARD.SYS", 50},     {"C:\\PCB\\USERS.SYS", 0}, {"CALLINFO.BBS", 20},
+      {"CHAIN.TXT", 130},      {"DORINFO1.DEF", 40},      {"\\WC\\DORINFO.DEF", 40},
+      {"X\\DORINFOA.DEF", 40}, {"SFDOORS.DAT", 120},      {"GTUSER.BBS", 45},
       {"TRIBBS.SYS", 73},
   };
   for (const Case& c : cases) {

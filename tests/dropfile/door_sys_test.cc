@@ -17,15 +17,58 @@ namespace {
 
 // A board's DOOR.SYS, line 1 first.
 std::vector<std::string> BoardLines() {
-  return {"COM2:",        "19200",        "8",          "3",        "38400",  "Y",
-          "N",            "Y",            "N",          "JOHN Q SMITH", "SPRINGFIELD, MA",
-          "413-555-0100", "413-555-0101", "SECRET",     "110",      "42",     "03/14/88",
-          "7560",         "126",          "GR",         "24",       "N",      "1,2,3",
-          "2",            "12/31/99",     "17",         "Z",        "5",      "9",
-          "120",          "2048",         "01/01/70",   "C:\\PCB",  "C:\\PCB\\GEN",
-          "Pat Sysop",    "JQS",          "00:00",      "Y",        "N",      "N",
-          "7",            "0",            "03/10/88",   "09:15",    "08:00",  "10",
-          "1",            "100",          "900",        "a comment", "3",     "12"};
+  return {"COM2:",
+          "19200",
+          "8",
+          "3",
+          "38400",
+          "Y",
+          "N",
+          "Y",
+          "N",
+          "JOHN Q SMITH",
+          "SPRINGFIELD, MA",
+          "413-555-0100",
+          "413-555-0101",
+          "SECRET",
+          "110",
+          "42",
+          "03/14/88",
+          "7560",
+          "126",
+          "GR",
+          "24",
+          "N",
+          "1,2,3",
+          "2",
+          "12/31/99",
+          "17",
+          "Z",
+          "5",
+          "9",
+          "120",
+          "2048",
+          "01/01/70",
+          "C:\\PCB",
+          "C:\\PCB\\GEN",
+          "Pat Sysop",
+          "JQS",
+          "00:00",
+          "Y",
+          "N",
+          "N",
+          "7",
+          "0",
+          "03/10/88",
+          "09:15",
+          "08:00",
+          "10",
+          "1",
+          "100",
+          "900",
+          "a comment",
+          "3",
+          "12"};
 }
 
 std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
@@ -154,8 +197,8 @@ TEST_F(DoorSysTest, APortOutsideOneToFifteenMakesTheCallLocal) {
     EXPECT_EQ(s().ComPort, c.port) << c.line1;
     EXPECT_EQ(s().BaudRate, c.baud) << c.line1;
     ASSERT_GE(out.size(), 2u);
-    EXPECT_EQ(out[0], c.line1);   // written back as read
-    EXPECT_EQ(out[1], "19200");   // the board's speed line, not "LOCAL"
+    EXPECT_EQ(out[0], c.line1);  // written back as read
+    EXPECT_EQ(out[1], "19200");  // the board's speed line, not "LOCAL"
   }
 }
 

@@ -62,11 +62,11 @@ TEST_F(TextFileTest, LinesEndAtLfOrCrLfAndAreTrimmed) {
   } cases[] = {
       {"a\r\nb\r\n", 10, true, {"a", "b"}},
       {"a\nb\n", 10, true, {"a", "b"}},
-      {"a\r\nb\nc", 10, true, {"a", "b", "c"}},          // mixed ends, last line without end
-      {"  x  \r\n\r\n y\n", 10, true, {"x", "", "y"}},   // blanks at both ends, empty line kept
-      {"  x  \r\n y\n", 10, false, {"  x  ", " y"}},     // kept as read
-      {"1\n2\n3\n4\n", 2, true, {"1", "2"}},             // extra lines ignored
-      {"1\r\n2\r\n\x1a", 10, true, {"1", "2"}},          // DOS end-of-file mark
+      {"a\r\nb\nc", 10, true, {"a", "b", "c"}},         // mixed ends, last line without end
+      {"  x  \r\n\r\n y\n", 10, true, {"x", "", "y"}},  // blanks at both ends, empty line kept
+      {"  x  \r\n y\n", 10, false, {"  x  ", " y"}},    // kept as read
+      {"1\n2\n3\n4\n", 2, true, {"1", "2"}},            // extra lines ignored
+      {"1\r\n2\r\n\x1a", 10, true, {"1", "2"}},         // DOS end-of-file mark
       {"", 10, true, {}},
   };
   for (const Case& c : cases) {
@@ -97,10 +97,11 @@ TEST(NumberConversion, RoundsHalfToEvenAndSkipsBlanks) {
     const char* text;
     int want;
   } cases[] = {
-      {"12.5", 12},   {"13.5", 14}, {"-2.5", -2},   {"-3.5", -4},  {"12.51", 13}, {"0.5", 0},
-      {" 1 2", 12},   {"abc", 0},   {"", 0},        {"+7", 7},     {"42abc", 42}, {"- 5", -5},
-      {"3.49", 3},    {".5", 0},    {"1.5", 2},     {"007", 7},    {"32767", 32767},
-      {"-32768", -32768}, {"-32768.5", -32768}, {"COM1:", 0},
+      {"12.5", 12},     {"13.5", 14},       {"-2.5", -2},         {"-3.5", -4},
+      {"12.51", 13},    {"0.5", 0},         {" 1 2", 12},         {"abc", 0},
+      {"", 0},          {"+7", 7},          {"42abc", 42},        {"- 5", -5},
+      {"3.49", 3},      {".5", 0},          {"1.5", 2},           {"007", 7},
+      {"32767", 32767}, {"-32768", -32768}, {"-32768.5", -32768}, {"COM1:", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ToInt(c.text), c.want) << c.text;
 }
@@ -110,13 +111,20 @@ TEST(NumberConversion, OutOfRangeIsOverflowAtTheGivenLocation) {
     const char* text;
     bool as_long;
   } cases[] = {
-      {"40000", false},       {"32768", false},         {"32767.5", false}, {"-32769", false},
-      {"2147483648", true},   {"-2147483649", true},    {"99999999999999999999999", true},
+      {"40000", false},
+      {"32768", false},
+      {"32767.5", false},
+      {"-32769", false},
+      {"2147483648", true},
+      {"-2147483649", true},
+      {"99999999999999999999999", true},
   };
   for (const Case& c : cases) {
     try {
-      if (c.as_long) ToLong(c.text, 30);
-      else ToInt(c.text, 30);
+      if (c.as_long)
+        ToLong(c.text, 30);
+      else
+        ToInt(c.text, 30);
       ADD_FAILURE() << c.text << " converted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.code, 6) << c.text;
