@@ -1,0 +1,187 @@
+#include "app/add_listing.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/box.h"
+#include "app/list_fixture.h"
+#include "app/search.h"
+#include "platform/process.h"
+
+namespace qlist::testing {
+namespace {
+
+const std::string kSeed =
+    "617-555-1234  Boston MA              The Hub BBS  &=!\r\n"
+    "212-555-0000  New York NY            Big Apple  #\r\n";
+
+class AddTest : public ListTest {
+ protected:
+  void SetUp() override {
+    ListTest::SetUp();
+    WriteList(kSeed);
+  }
+};
+
+TEST_F(AddTest, TheFormShowsLegendInstructionsAndGuideThenEchoesInWhite) {
+  caller().Type("9\r");
+  AddListing();
+  const std::string sent = TakeSent();
+  const std::string want =
+      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[2;10f\x1b[0;32;40m" + LegendText() + "\x1b[0m\r\n"
+      "\x1b[12;12f\x1b[0;33;40mOK, Enter BBS Number and info in below format\x1b[0m"
+      "\x1b[13;12f\x1b[0;33;40m ===>>>   Do NOT Use ANY COMMAS!!!!  <<<===\x1b[0m"
+      "\x1b[15;1f\x1b[0;35;40m"
+      "###-###-####  !-City-&-State--------!-----BBS-Name-&-Codes-------------------!"
+      "\x1b[0m\r\n";
+  EXPECT_EQ(Visible(sent.substr(0, want.size())), Visible(want));
+  EXPECT_NE(sent.find("\x1b[16;1f\x1b[1;37;40m9\x1b[0m", want.size()), std::string::npos)
+      << Visible(sent.substr(want.size()));
+}
+
+TEST_F(AddTest, TheEntryIsAppendedExactlyAsTypedWhenTheSortIsMissing) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string appended;
+  } cases[] = {
+      {"as typed, lower case, commas and blanks kept", "  508-555-1111  salem, ma  x  \r",
+       "  508-555-1111  salem, ma  x  \r\n"},
+      {"Enter alone adds an empty line", "\r", "\r\n"},
+      {"a -1 typed in time is an entry like any other", "-1\r", "-1\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteList(kSeed);
+    caller().Type(c.typed);
+    AddListing();  // the door carries on although QSORT is not on the PATH
+    EXPECT_EQ(Visible(List()), Visible(kSeed + c.appended));
+  }
+}
+
+TEST_F(AddTest, AnEntryThatTimedOutIsNotAppended) {
+  SortOnPath();
+  caller().At(Sec(119), "5");
+  AddListing();
+  EXPECT_EQ(s().InputLine, "-1");
+  EXPECT_GE(Now(), Sec(120));
+  EXPECT_EQ(List(), kSeed);
+}
+
+TEST_F(AddTest, ACallerWhoHangsUpWhileTypingAddsNothing) {
+  caller().At(Sec(1), "999-555-0000  Gone");
+  caller().HangUpAt(Sec(2));
+  EXPECT_TRUE(Ends([] { AddListing(); }));
+  EXPECT_EQ(List(), kSeed);
+}
+
+TEST_F(AddTest, TheAddedBoardIsSortedInAndFoundByTheNextSearch) {
+  ASSERT_FALSE(BinDir().empty()) << "QLIST_BIN_DIR is set by ctest";
+  SortOnPath();
+  const std::string entry = "413-555-0100  Springfield MA         Valley Board  @";
+  caller().Type(entry + "\r");
+  AddListing();
+  EXPECT_EQ(Visible(List()),
+            Visible("212-555-0000  New York NY            Big Apple  #\r\n" + entry + "\r\n" +
+                    "617-555-1234  Boston MA              The Hub BBS  &=!\r\n"));
+  TakeSent();
+  caller().Type("413\r\r");
+  SearchAreaCode();
+  EXPECT_EQ(Events(TakeSent()),
+            std::vector<std::string>({"12;10:Enter the Three digit Area Code to Search by:",
+                                      "cls", "1;1:" + entry, "pause", "cls"}));
+}
+
+TEST_F(AddTest, AListReplacedWhileTheCallerTypedKeepsTheEntry) {
+  // Another node sorts (replaces) the list while this caller types: the
+  // entry goes into the list as it is when it is written.
+  const std::string sorted_by_other = "100-555-0000  Other Node VT  Added Elsewhere  ~\r\n" + kSeed;
+  bool replaced = false;
+  caller().on_send = [&](std::string_view) {
+    if (replaced || s().InputLine.empty()) return;
+    replaced = true;
+    WriteFile("BBSLIST.TXT.new", sorted_by_other);
+    std::rename("BBSLIST.TXT.new", "BBSLIST.TXT");
+  };
+  caller().Type("999-555-0000  Late VT  Entry\r");
+  AddListing();
+  caller().on_send = nullptr;
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(List(), sorted_by_other + "999-555-0000  Late VT  Entry\r\n");
+}
+
+TEST_F(AddTest, AppendsToTheListUnderAnyCaseOfItsNameWithoutATwin) {
+  std::filesystem::remove("BBSLIST.TXT");
+  WriteList(kSeed, "bbslist.txt");
+  caller().Type("new line\r");
+  AddListing();
+  EXPECT_EQ(List("bbslist.txt"), kSeed + "new line\r\n");
+  EXPECT_FALSE(std::filesystem::exists("BBSLIST.TXT"));
+}
+
+// Several nodes appending and sorting at once, each in its own process, as
+// doors of one board do: every line arrives, whole.
+TEST_F(AddTest, NodesAppendingAndSortingAtOnceLoseNoLineAndTearNone) {
+  ASSERT_FALSE(BinDir().empty()) << "QLIST_BIN_DIR is set by ctest";
+  constexpr int kNodes = 4;
+  constexpr int kEach = 150;
+  auto entry = [](int node, int k) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%03d-555-%04d  Node Town NH  Board %d of node %d  &=",
+                  200 + node, kEach - k, k, node);
+    return std::string(buf);
+  };
+  const std::string path = ListPath();
+  const std::string sort = "'" + BinDir() + "/QSORT' BBSLIST.TXT";
+  std::vector<pid_t> nodes;
+  for (int node = 0; node < kNodes; ++node) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        for (int k = 0; k < kEach; ++k) {
+          AppendListing(path, entry(node, k));
+          if (k % 10 == node && gatehouse::RunQuietCommand(sort) != 0) status = 2;
+        }
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    nodes.push_back(pid);
+  }
+  for (pid_t pid : nodes) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  const std::string list = List();
+  std::multiset<std::string> lines;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t end = list.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without its CR LF";
+    lines.insert(list.substr(start, end - start));
+    start = end + 2;
+  }
+  std::multiset<std::string> want = {"617-555-1234  Boston MA              The Hub BBS  &=!",
+                                     "212-555-0000  New York NY            Big Apple  #"};
+  for (int node = 0; node < kNodes; ++node) {
+    for (int k = 0; k < kEach; ++k) want.insert(entry(node, k));
+  }
+  EXPECT_EQ(lines.size(), want.size());
+  EXPECT_TRUE(lines == want) << "a line was lost, doubled or torn";
+}
+
+}  // namespace
+}  // namespace qlist::testing
