@@ -1,5 +1,3 @@
-#include "app/add_listing.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/add_listing.h"
 #include "app/box.h"
 #include "app/list_fixture.h"
 #include "app/search.h"
@@ -36,7 +35,9 @@ TEST_F(AddTest, TheFormShowsLegendInstructionsAndGuideThenEchoesInWhite) {
   const std::string sent = TakeSent();
   const std::string want =
       "\x1b[1;37;40m\x1b[2J"
-      "\x1b[2;10f\x1b[0;32;40m" + LegendText() + "\x1b[0m\r\n"
+      "\x1b[2;10f\x1b[0;32;40m" +
+      LegendText() +
+      "\x1b[0m\r\n"
       "\x1b[12;12f\x1b[0;33;40mOK, Enter BBS Number and info in below format\x1b[0m"
       "\x1b[13;12f\x1b[0;33;40m ===>>>   Do NOT Use ANY COMMAS!!!!  <<<===\x1b[0m"
       "\x1b[15;1f\x1b[0;35;40m"
@@ -96,8 +97,8 @@ TEST_F(AddTest, TheAddedBoardIsSortedInAndFoundByTheNextSearch) {
   caller().Type("413\r\r");
   SearchAreaCode();
   EXPECT_EQ(Events(TakeSent()),
-            std::vector<std::string>({"12;10:Enter the Three digit Area Code to Search by:",
-                                      "cls", "1;1:" + entry, "pause", "cls"}));
+            std::vector<std::string>({"12;10:Enter the Three digit Area Code to Search by:", "cls",
+                                      "1;1:" + entry, "pause", "cls"}));
 }
 
 TEST_F(AddTest, AListReplacedWhileTheCallerTypedKeepsTheEntry) {
@@ -135,8 +136,9 @@ TEST_F(AddTest, NodesAppendingAndSortingAtOnceLoseNoLineAndTearNone) {
   constexpr int kEach = 150;
   auto entry = [](int node, int k) {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%03d-555-%04d  Node Town NH  Board %d of node %d  &=",
-                  200 + node, kEach - k, k, node);
+    std::snprintf(buf, sizeof buf,
+                  "%03d-555-%04d  Node Town NH  Board %d of node %d  &=", 200 + node, kEach - k, k,
+                  node);
     return std::string(buf);
   };
   const std::string path = ListPath();

@@ -88,8 +88,7 @@ TEST_F(PromptsTest, WithoutAnsiThePromptsFollowExactlyOneNewLine) {
       // DoorNewLine at row 23 sends a second CR LF.
       {"pause at row 23", PressEnter, 23, "\r\n\r\n" + kPlainPause},
       {"exit prompt below row 23", PressEnterOrExit, 5, "\r\n" + kPlainExitPrompt + "\r\n"},
-      {"exit prompt at row 23", PressEnterOrExit, 23,
-       "\r\n\r\n" + kPlainExitPrompt + "\r\n\r\n"},
+      {"exit prompt at row 23", PressEnterOrExit, 23, "\r\n\r\n" + kPlainExitPrompt + "\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
