@@ -61,6 +61,8 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
   inbox_.clear();
   head_ = 0;
   if (params.fossil) return OpenFossil();
+  Restore(out_tty_);
+  Restore(in_tty_);
   OpenDevice(params);
   return 0;
 }
@@ -71,10 +73,11 @@ int LinuxTransport::OpenFossil() {
   in_fd_ = stdio_in_;
   out_fd_ = stdio_out_;
   out_is_socket_ = S_ISSOCK(out_st.st_mode);
-  if (S_ISCHR(in_st.st_mode)) MakeRaw(in_fd_, in_tty_, nullptr);
+  // Still raw from an earlier Open: the settings kept are the board's.
+  if (S_ISCHR(in_st.st_mode) && in_tty_.fd != in_fd_) MakeRaw(in_fd_, in_tty_, nullptr);
   // Output translation belongs to the output's terminal when that is
   // another one.
-  if (S_ISCHR(out_st.st_mode) &&
+  if (S_ISCHR(out_st.st_mode) && out_tty_.fd != out_fd_ &&
       !(S_ISCHR(in_st.st_mode) && in_st.st_rdev == out_st.st_rdev)) {
     MakeRaw(out_fd_, out_tty_, nullptr);
   }
@@ -125,12 +128,22 @@ bool LinuxTransport::MakeRaw(int fd, TtyState& state, const SerialOpenParams* de
   return true;
 }
 
+void LinuxTransport::Restore(TtyState& state) {
+  if (state.fd >= 0) tcsetattr(state.fd, TCSANOW, &state.saved);
+  state.fd = -1;
+}
+
+LinuxTransport::~LinuxTransport() {
+  Close();
+  Restore(out_tty_);
+  Restore(in_tty_);
+}
+
 void LinuxTransport::Close() {
-  for (TtyState* tty : {&out_tty_, &in_tty_}) {
-    if (tty->fd >= 0) tcsetattr(tty->fd, TCSANOW, &tty->saved);
-    tty->fd = -1;
+  if (device_fd_ >= 0) {
+    Restore(in_tty_);
+    close(device_fd_);
   }
-  if (device_fd_ >= 0) close(device_fd_);
   device_fd_ = in_fd_ = out_fd_ = -1;
   inbox_.clear();
   head_ = 0;

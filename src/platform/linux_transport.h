@@ -5,11 +5,15 @@
 // device, /dev/ttyS<port-1> or the path in the environment variable
 // GATEHOUSE_COM<port>.
 //
-// A terminal is put in raw mode while the transport is open (no echo, no line
-// editing, no signal keys, no translation in either direction) and its
-// previous settings are put back on Close. Neither Close nor destruction
-// hangs up the caller: standard input/output are never closed, and a serial
-// device is opened with hang-up-on-close cleared.
+// A terminal is put in raw mode for the call (no echo, no line editing, no
+// signal keys, no translation in either direction). A serial device gets its
+// previous settings back when it is closed. The caller's terminal on standard
+// input/output stays raw from the first Open to destruction, across Close and
+// a later Open: the idle re-open closes the port for seconds, and a terminal
+// back in cooked mode meanwhile would echo the caller's keys and let a
+// Ctrl-C kill the door before it writes the drop file back. Neither Close
+// nor destruction hangs up the caller: standard input/output are never
+// closed, and a serial device is opened with hang-up-on-close cleared.
 //
 // Carrier is lost on end of input, a hang-up (POLLHUP, EIO), a failed write
 // (EPIPE, ECONNRESET, EIO), a caller who takes no output for the send
@@ -41,7 +45,7 @@ class LinuxTransport final : public Transport {
   // The caller on `in_fd` and `out_fd` in fossil mode. The descriptors stay
   // the owner's: they are never closed here.
   LinuxTransport(int in_fd, int out_fd) : stdio_in_(in_fd), stdio_out_(out_fd) {}
-  ~LinuxTransport() override { Close(); }
+  ~LinuxTransport() override;
   LinuxTransport(const LinuxTransport&) = delete;
   LinuxTransport& operator=(const LinuxTransport&) = delete;
 
@@ -74,6 +78,7 @@ class LinuxTransport final : public Transport {
   int OpenFossil();
   void OpenDevice(const SerialOpenParams& params);
   bool MakeRaw(int fd, TtyState& state, const SerialOpenParams* device);
+  void Restore(TtyState& state);
   void Pump();
   std::int64_t WriteSome(std::string_view bytes);
 

@@ -256,7 +256,7 @@ class TerminalCallerTest : public ::testing::Test {
   termios cooked_{};
 };
 
-TEST_F(TerminalCallerTest, RawForTheCallAndRestoredOnCloseAndDestruction) {
+TEST_F(TerminalCallerTest, RawFromOpenToDestructionAcrossTheIdleReopen) {
   {
     LinuxTransport t(slave_, slave_);
     ASSERT_EQ(t.Open(kFossil), kFossilSignature);
@@ -270,12 +270,19 @@ TEST_F(TerminalCallerTest, RawForTheCallAndRestoredOnCloseAndDestruction) {
     EXPECT_EQ(t.ReadChar(), '\r');
     EXPECT_EQ(ReadFrom(master_, 64, 50), "");  // nothing echoed
 
+    // The idle re-open: while the port is closed the caller's keys are
+    // neither echoed nor turned into signals, and they wait for the door.
     t.Close();
-    EXPECT_TRUE(Same(Now(), cooked_));
-    ASSERT_EQ(t.Open(kFossil), kFossilSignature);  // the idle re-open
     ExpectRaw();
+    WriteTo(master_, "\x03z");
+    EXPECT_EQ(ReadFrom(master_, 64, 50), "");
+    ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+    ExpectRaw();
+    AwaitInput(t);
+    EXPECT_EQ(t.ReadChar(), 3);
+    EXPECT_EQ(t.ReadChar(), 'z');
   }
-  EXPECT_TRUE(Same(Now(), cooked_));
+  EXPECT_TRUE(Same(Now(), cooked_)) << "the board's settings were not put back";
 }
 
 TEST_F(TerminalCallerTest, TheTerminalHangingUpIsALostCarrier) {
