@@ -42,7 +42,9 @@ class SimClock final : public Clock {
   std::int64_t MonotonicMs() const override { return ms_; }
   void SleepMs(std::int64_t ms) override { Advance(ms); }
 
-  void Advance(std::int64_t ms) { if (ms > 0) ms_ += ms; }
+  void Advance(std::int64_t ms) {
+    if (ms > 0) ms_ += ms;
+  }
   // Moves the calendar so that Now() == `when` (a valid date-time). The
   // monotonic milliseconds never go back: they stay, or move forward by less
   // than a second so that their millisecond part matches `when`.

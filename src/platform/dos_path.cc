@@ -69,8 +69,8 @@ std::string ResolveDosPath(std::string_view dos_path) {
   std::string dir = absolute ? "/" : "";
   bool searching = true;
   bool first = true;
-  for (std::string_view part : SplitComponents(absolute ? std::string_view(path).substr(1)
-                                                        : std::string_view(path))) {
+  for (std::string_view part :
+       SplitComponents(absolute ? std::string_view(path).substr(1) : std::string_view(path))) {
     if (!first) result += '/';
     first = false;
     std::string chosen(part);

@@ -38,7 +38,7 @@ namespace {
 // The file a write through `path` lands in: a symbolic link is followed, so
 // that the sysop's link keeps pointing at the replaced file.
 std::string TargetOf(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return path;
@@ -71,7 +71,7 @@ int WriteAll(int fd, std::string_view data) {
 int ReplaceFileAtomically(const std::string& path, const std::string& data) {
   const std::string target = TargetOf(path);
   mode_t mode = 0644;
-  struct stat old{};
+  struct stat old {};
   if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
   std::string temp = target + ".XXXXXX";

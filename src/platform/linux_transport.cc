@@ -39,9 +39,9 @@ struct SpeedCode {
 };
 
 constexpr SpeedCode kSpeeds[] = {
-    {300, B300},     {600, B600},     {1200, B1200},   {2400, B2400},     {4800, B4800},
-    {9600, B9600},   {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200},
-    {230400, B230400},
+    {300, B300},     {600, B600},       {1200, B1200},     {2400, B2400},
+    {4800, B4800},   {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400},
 };
 
 }  // namespace
@@ -68,7 +68,8 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
 }
 
 int LinuxTransport::OpenFossil() {
-  struct stat in_st{}, out_st{};
+  struct stat in_st {};
+  struct stat out_st {};
   if (!IsCallerStream(stdio_in_, in_st) || !IsCallerStream(stdio_out_, out_st)) return 0;
   in_fd_ = stdio_in_;
   out_fd_ = stdio_out_;
@@ -212,8 +213,8 @@ bool LinuxTransport::Send(std::string_view bytes) {
 // telnet filter into the inbox; notices the end of the connection.
 void LinuxTransport::Pump() {
   if (!open_ || lost_ || in_fd_ < 0) return;
-  if (head_ > 0 && head_ == inbox_.size()) {
-    inbox_.clear();
+  if (head_ == inbox_.size() || head_ >= 4096) {
+    inbox_.erase(0, head_);
     head_ = 0;
   }
   while (inbox_.size() - head_ < kInboxLimit) {

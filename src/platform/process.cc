@@ -94,10 +94,11 @@ int RunInteractiveShell() {
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   const char* argv[] = {shell, nullptr};
 
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int{}, old_quit{};
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
   const int status = Spawn(argv, [](int) { return true; });

@@ -19,14 +19,14 @@ bool HangupSignalled() { return g_hangup != 0; }
 void ClearHangupSignal() { g_hangup = 0; }
 
 void InstallSignalHandlers() {
-  struct sigaction ignore{};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
   // No SA_RESTART: a wait in poll() returns at once, so the door notices the
   // hang-up without sitting out its timeout.
-  struct sigaction hangup{};
+  struct sigaction hangup {};
   hangup.sa_handler = OnHangup;
   sigemptyset(&hangup.sa_mask);
   sigaction(SIGHUP, &hangup, nullptr);

@@ -5,20 +5,20 @@ namespace gatehouse {
 namespace {
 
 enum State : std::uint8_t {
-  kData,     // ordinary bytes
-  kIac,      // after IAC
-  kOption,   // after IAC WILL/WONT/DO/DONT: the option byte follows
-  kSub,      // inside IAC SB ...
-  kSubIac,   // IAC inside a subnegotiation
+  kData,    // ordinary bytes
+  kIac,     // after IAC
+  kOption,  // after IAC WILL/WONT/DO/DONT: the option byte follows
+  kSub,     // inside IAC SB ...
+  kSubIac,  // IAC inside a subnegotiation
   kStates
 };
 
 enum Class : std::uint8_t {
   kOther,
-  kIacByte,   // 255
-  kVerb,      // 251..254: WILL, WONT, DO, DONT
-  kSb,        // 250
-  kSe,        // 240
+  kIacByte,  // 255
+  kVerb,     // 251..254: WILL, WONT, DO, DONT
+  kSb,       // 250
+  kSe,       // 240
   kClasses
 };
 

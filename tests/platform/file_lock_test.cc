@@ -37,7 +37,7 @@ class FileLockTest : public ::testing::Test {
     return ss.str();
   }
   static mode_t Mode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }

@@ -91,12 +91,9 @@ TEST(FossilOpenTest, AnswersTheSignatureOnlyForACallerStream) {
     int in, out;
     int expected;
   } const cases[] = {
-      {"socket", sv[1], sv[1], kFossilSignature},
-      {"pipes", p[0], p[1], kFossilSignature},
-      {"terminal", slave, slave, kFossilSignature},
-      {"/dev/null", null_fd, null_fd, 0},
-      {"regular file", file_fd, file_fd, 0},
-      {"socket in, file out", sv[1], file_fd, 0},
+      {"socket", sv[1], sv[1], kFossilSignature},   {"pipes", p[0], p[1], kFossilSignature},
+      {"terminal", slave, slave, kFossilSignature}, {"/dev/null", null_fd, null_fd, 0},
+      {"regular file", file_fd, file_fd, 0},        {"socket in, file out", sv[1], file_fd, 0},
       {"closed", closed[0], closed[1], 0},
   };
   for (const Case& c : cases) {
@@ -118,7 +115,7 @@ TEST_F(SocketCallerTest, CarriesBytesBothWaysWithTelnetNegotiationStripped) {
 
   EXPECT_EQ(t.ReadChar(), -1);
   EXPECT_FALSE(t.CharWaiting());
-  WriteTo(caller(), "a\xff\xfd\x01" "b\xff\xff");
+  WriteTo(caller(), "a\xff\xfd\001b\xff\xff");
   EXPECT_TRUE(t.CharWaiting());
   EXPECT_EQ(t.ReadChar(), 'a');
   EXPECT_EQ(t.ReadChar(), 'b');
@@ -140,6 +137,28 @@ TEST_F(SocketCallerTest, SendsALargeBlockWholeAndInOrderToASlowReader) {
   EXPECT_TRUE(t.Send(block));
   reader.join();
   EXPECT_TRUE(received == block) << "received " << received.size() << " bytes";
+}
+
+TEST_F(SocketCallerTest, ReadsMuchTypedAheadInputWholeAndInOrder) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  std::string typed(300000, '\0');
+  for (std::size_t i = 0; i < typed.size(); ++i) typed[i] = static_cast<char>('a' + i % 23);
+
+  std::thread writer([&] { WriteTo(caller(), typed); });
+  std::string got;
+  while (got.size() < typed.size()) {
+    const int c = t.ReadChar();
+    if (c >= 0) {
+      got.push_back(static_cast<char>(c));
+    } else if (t.CarrierLost()) {
+      break;
+    } else {
+      AwaitInput(t);
+    }
+  }
+  writer.join();
+  EXPECT_TRUE(got == typed) << "got " << got.size() << " bytes";
 }
 
 TEST_F(SocketCallerTest, CloseKeepsTheCallerConnectedAndOpenTakesThemBack) {
@@ -165,7 +184,7 @@ TEST_F(SocketCallerTest, FlushDropsWhatCameSoFarAndKeepsItsPlaceInANegotiation) 
   EXPECT_TRUE(t.CharWaiting());
   t.FlushInput();
   EXPECT_EQ(t.ReadChar(), -1);
-  WriteTo(caller(), "\x01" "d");
+  WriteTo(caller(), "\001d");
   EXPECT_EQ(t.ReadChar(), 'd');
   EXPECT_EQ(t.ReadChar(), -1);
 }
@@ -203,7 +222,8 @@ TEST(FossilPipeTest, ACallerWhoTakesNothingEndsTheSendAfterTheTimeout) {
 }
 
 TEST(FossilPipeTest, AClosedOutputIsALostCarrierNotADeadDoor) {
-  struct sigaction ignore{}, old{};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);  // as the door's signal set-up does
   int in[2], out[2];
@@ -264,7 +284,7 @@ TEST_F(TerminalCallerTest, RawFromOpenToDestructionAcrossTheIdleReopen) {
 
     EXPECT_TRUE(t.Send("line\r\n"));
     EXPECT_EQ(ReadFrom(master_, 6), "line\r\n");  // no added CR, no echo
-    WriteTo(master_, "q\r");  // a key, without waiting for a line
+    WriteTo(master_, "q\r");                      // a key, without waiting for a line
     AwaitInput(t);
     EXPECT_EQ(t.ReadChar(), 'q');
     EXPECT_EQ(t.ReadChar(), '\r');
@@ -370,13 +390,15 @@ TEST(SerialDevicePathTest, TheEnvironmentNamesTheDeviceElseTheStandardPort) {
 }
 
 TEST_F(SocketCallerTest, HangUpAndTerminateSignalsAreALostCarrier) {
-  struct sigaction old_hup{}, old_term{}, old_pipe{};
+  struct sigaction old_hup {};
+  struct sigaction old_term {};
+  struct sigaction old_pipe {};
   sigaction(SIGHUP, nullptr, &old_hup);
   sigaction(SIGTERM, nullptr, &old_term);
   sigaction(SIGPIPE, nullptr, &old_pipe);
   InstallSignalHandlers();
 
-  struct sigaction pipe_now{};
+  struct sigaction pipe_now {};
   sigaction(SIGPIPE, nullptr, &pipe_now);
   EXPECT_EQ(pipe_now.sa_handler, SIG_IGN);
 

@@ -41,7 +41,8 @@ class ProcessTest : public ::testing::Test {
 // shell, whose dispositions came through exec from the door.
 std::string IgnoredTest(int sig) {
   return "ign=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); "
-         "[ $(( 0x$ign & " + std::to_string(1ULL << (sig - 1)) + " )) -ne 0 ]";
+         "[ $(( 0x$ign & " +
+         std::to_string(1ULL << (sig - 1)) + " )) -ne 0 ]";
 }
 
 TEST_F(ProcessTest, QuietCommandReportsTheExitStatus) {
@@ -72,7 +73,8 @@ TEST_F(ProcessTest, QuietCommandRunsInTheCurrentDirectoryOnDevNull) {
 TEST_F(ProcessTest, QuietCommandInheritsNoOtherDescriptorAndNoIgnoredSigpipe) {
   int leaked[2];
   ASSERT_EQ(pipe(leaked), 0);  // deliberately without close-on-exec
-  struct sigaction ignore{}, old{};
+  struct sigaction ignore {};
+  struct sigaction old {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old);
 
@@ -86,9 +88,9 @@ TEST_F(ProcessTest, QuietCommandInheritsNoOtherDescriptorAndNoIgnoredSigpipe) {
 }
 
 TEST_F(ProcessTest, ShellRunsFromTheShellVariableWithOrdinarySignals) {
-  const std::string shell = Script(
-      "shell.sh", IgnoredTest(SIGINT) + " && exit 10; " + IgnoredTest(SIGQUIT) +
-                      " && exit 11; " + IgnoredTest(SIGPIPE) + " && exit 12; exit 7");
+  const std::string shell =
+      Script("shell.sh", IgnoredTest(SIGINT) + " && exit 10; " + IgnoredTest(SIGQUIT) +
+                             " && exit 11; " + IgnoredTest(SIGPIPE) + " && exit 12; exit 7");
   const char* previous = std::getenv("SHELL");
   const std::string saved = previous != nullptr ? previous : "";
   setenv("SHELL", shell.c_str(), 1);
@@ -113,7 +115,8 @@ TEST_F(ProcessTest, DoorSurvivesTheSysopsInterruptKeysWhileTheShellRuns) {
   ASSERT_GE(door, 0);
   if (door == 0) {
     setenv("SHELL", shell.c_str(), 1);
-    struct sigaction before{}, after{};
+    struct sigaction before {};
+    struct sigaction after {};
     sigaction(SIGINT, nullptr, &before);
     const int status = RunInteractiveShell();
     sigaction(SIGINT, nullptr, &after);

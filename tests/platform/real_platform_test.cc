@@ -20,8 +20,7 @@ const SerialOpenParams kFossil{.port = 1, .irq = 0, .fossil = true, .speed = 0, 
 // as a board runs a door, while `caller` plays the other end. A door that
 // waits when it should not is stopped by its alarm. Returns the door's exit
 // status, or -1 when it was killed.
-int RunDoor(const std::function<int(RealPlatform&)>& door,
-            const std::function<void(int)>& caller) {
+int RunDoor(const std::function<int(RealPlatform&)>& door, const std::function<void(int)>& caller) {
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -2;
   const pid_t pid = fork();

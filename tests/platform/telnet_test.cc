@@ -8,8 +8,8 @@ namespace gatehouse {
 namespace {
 
 // Telnet bytes, spelled out.
-const std::string IAC = "\xff", SE = "\xf0", NOP = "\xf1", AYT = "\xf6", SB = "\xfa",
-                  WILL = "\xfb", WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
+const std::string IAC = "\xff", SE = "\xf0", NOP = "\xf1", AYT = "\xf6", SB = "\xfa", WILL = "\xfb",
+                  WONT = "\xfc", DO = "\xfd", DONT = "\xfe";
 const std::string ECHO = "\x01", SGA = "\x03", TTYPE = "\x18", NAWS = "\x1f";
 
 struct Case {
@@ -25,10 +25,10 @@ const Case kCases[] = {
     {IAC + DO + "Q" + "q", "q"},
     {IAC + WILL + IAC + "x", "x"},
     // IAC IAC is one 255 data byte.
-    {"a" + IAC + IAC + "b", "a\xff" "b"},
+    {"a" + IAC + IAC + "b", "a\377b"},
     // Subnegotiations vanish whole, IAC IAC and option verbs inside included.
     {IAC + SB + NAWS + std::string("\x00\x50\x00\x19", 4) + IAC + SE + "m", "m"},
-    {IAC + SB + TTYPE + std::string("\x00" "ANSI", 5) + IAC + IAC + WILL + IAC + SE + "1", "1"},
+    {IAC + SB + TTYPE + std::string("\0ANSI", 5) + IAC + IAC + WILL + IAC + SE + "1", "1"},
     // Two-byte commands.
     {"x" + IAC + NOP + "y" + IAC + AYT + "z", "xyz"},
     // Bytes that are commands only after IAC are data on their own.
