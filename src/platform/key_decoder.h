@@ -47,10 +47,10 @@ class KeyDecoder {
 // PC scan codes of the extended keys the door acts on.
 namespace scan {
 inline constexpr std::uint8_t kCtrlAt = 3;
-inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64,
-                              kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68;
-inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-                              kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83;
+inline constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
+                              kF8 = 66, kF9 = 67, kF10 = 68;
+inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                              kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83;
 // Alt-letters: Alt-Q..P 16-25, Alt-A..L 30-38, Alt-Z..M 44-50.
 std::uint8_t AltLetter(char letter);  // 0 when `letter` is not a letter
 }  // namespace scan

@@ -89,12 +89,17 @@ struct PcScreen::CsiCommand {
 
 // Sorted by final byte.
 const PcScreen::CsiCommand PcScreen::kCsiCommands[] = {
-    {'A', &PcScreen::CursorUp},        {'B', &PcScreen::CursorDown},
-    {'C', &PcScreen::CursorForward},   {'D', &PcScreen::CursorBack},
-    {'H', &PcScreen::CursorPosition},  {'J', &PcScreen::EraseDisplay},
-    {'K', &PcScreen::EraseLine},       {'f', &PcScreen::CursorPosition},
+    {'A', &PcScreen::CursorUp},
+    {'B', &PcScreen::CursorDown},
+    {'C', &PcScreen::CursorForward},
+    {'D', &PcScreen::CursorBack},
+    {'H', &PcScreen::CursorPosition},
+    {'J', &PcScreen::EraseDisplay},
+    {'K', &PcScreen::EraseLine},
+    {'f', &PcScreen::CursorPosition},
     {'m', &PcScreen::SelectGraphicRendition},
-    {'s', &PcScreen::SaveCursor},      {'u', &PcScreen::RestoreCursor},
+    {'s', &PcScreen::SaveCursor},
+    {'u', &PcScreen::RestoreCursor},
 };
 
 PcScreen::PcScreen() { cells_.fill(Cell{' ', 0x07}); }
@@ -175,9 +180,9 @@ void PcScreen::Execute(std::uint8_t byte) {
 
 void PcScreen::Dispatch(std::uint8_t final_byte) {
   const auto* end = std::end(kCsiCommands);
-  const auto* it = std::lower_bound(
-      std::begin(kCsiCommands), end, final_byte,
-      [](const CsiCommand& c, std::uint8_t f) { return c.final_byte < f; });
+  const auto* it =
+      std::lower_bound(std::begin(kCsiCommands), end, final_byte,
+                       [](const CsiCommand& c, std::uint8_t f) { return c.final_byte < f; });
   if (it != end && it->final_byte == final_byte) (this->*(it->run))();
 }
 

@@ -159,7 +159,7 @@ class PcScreen {
   static constexpr int kMaxParams = 16;
   static constexpr int kMaxParamValue = 9999;
   std::array<int, kMaxParams> params_{};
-  int param_count_ = 0;  // parameters begun, at most kMaxParams + 1
+  int param_count_ = 0;           // parameters begun, at most kMaxParams + 1
   bool ignore_sequence_ = false;  // private marker or intermediate seen
 };
 

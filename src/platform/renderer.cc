@@ -117,6 +117,4 @@ std::string RenderDiff(const Frame* prev, const Frame& next) {
   return std::move(p.out());
 }
 
-std::string RenderRelease() { return "\x1b[0m\x1b[?7h\x1b[?25h"; }
-
 }  // namespace gatehouse

@@ -8,7 +8,8 @@
 // The output never makes the terminal scroll or wrap: a full draw turns
 // auto-wrap off (CSI ?7l), and after a glyph in column 80 the next glyph is
 // always preceded by an absolute move, so the output is also safe on a
-// terminal whose auto-wrap is on (the pending wrap is never taken).
+// terminal whose auto-wrap is on (the pending wrap is never taken). Whoever
+// hands the terminal back turns auto-wrap on again (CSI ?7h).
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,5 @@ std::string RenderDiff(const Frame* prev, const Frame& next);
 // ";5" before the "m" for blink. PC colours 0-7 are 30-37 in ANSI order,
 // 8-15 the bright 90-97; backgrounds 40-47.
 std::string SgrForAttr(std::uint8_t attr);
-
-// Bytes that hand the terminal back in its usual modes after RenderDiff has
-// drawn on it: colours reset, auto-wrap on, cursor shown.
-std::string RenderRelease();
 
 }  // namespace gatehouse

@@ -66,7 +66,10 @@ const std::vector<Case>& Cases() {
        {Ext(AltLetter('X')), Ext(AltLetter('X')), Ext(16), Ext(50), Ext(38)},
        {}},
       // Escape followed by a byte that starts nothing: Escape, then the byte.
-      {"\x1b" "1\x1b\r", {"\x1b", "1", "\x1b", "\r"}, {}},
+      {"\x1b"
+       "1\x1b\r",
+       {"\x1b", "1", "\x1b", "\r"},
+       {}},
       {"\x1b\x1b[A", {"\x1b", Ext(kUp)}, {}},
       // Unknown complete sequences vanish whole.
       {"\x1b[23~a\x1b[200~b\x1b[?1;2cc\x1b[1 qd\x1b[2Ae\x1b[[Zf\x1bO1;5Zg",

@@ -213,7 +213,8 @@ TEST(PcScreenTest, EraseLineInTheCurrentAttribute) {
       {"\x1b[K", 5, 80}, {"\x1b[0K", 5, 80}, {"\x1b[1K", 1, 5}, {"\x1b[2K", 1, 80}};
   for (const Case& c : cases) {
     PcScreen s = DoorScreen();
-    for (int r = 2; r <= 4; ++r) s.Write("\x1b[" + std::to_string(r) + ";1H" + std::string(79, '#'));
+    for (int r = 2; r <= 4; ++r)
+      s.Write("\x1b[" + std::to_string(r) + ";1H" + std::string(79, '#'));
     s.Write("\x1b[3;5H\x1b[0;37;44m" + c.erase);
     for (int col = 1; col <= 80; ++col) {
       const bool blank = col >= c.from && col <= c.to;
@@ -359,7 +360,10 @@ TEST(PcScreenTest, MalformedSequencesEndAndTheByteCounts) {
       // A glyph byte ends the sequence and is printed.
       {std::string("\x1b[5\x82X"), "\x82X ", "   "},
       // ESC followed by something other than [: a short sequence, consumed.
-      {"\x1b" "cA\x1b(BB\x1b" "7C", "ABC", "   "},
+      {"\x1b"
+       "cA\x1b(BB\x1b"
+       "7C",
+       "ABC", "   "},
       // ESC before a byte that cannot follow it: the ESC is dropped.
       {"\x1b\rZ", "Z  ", "   "},
       // Private and intermediate sequences are consumed whole.

@@ -332,10 +332,10 @@ TEST(RendererTest, SgrForPcAttributes) {
     std::string sgr;
   };
   const std::vector<Case> cases = {
-      {0x07, "\x1b[0;37;40m"},   {0x00, "\x1b[0;30;40m"},    {0x01, "\x1b[0;34;40m"},
-      {0x06, "\x1b[0;33;40m"},   {0x08, "\x1b[0;90;40m"},    {0x0E, "\x1b[0;93;40m"},
-      {0x0C, "\x1b[0;91;40m"},   {0x1F, "\x1b[0;97;44m"},    {0x63, "\x1b[0;36;43m"},
-      {0x70, "\x1b[0;30;47m"},   {0xCF, "\x1b[0;97;41;5m"},  {0x83, "\x1b[0;36;40;5m"},
+      {0x07, "\x1b[0;37;40m"}, {0x00, "\x1b[0;30;40m"},   {0x01, "\x1b[0;34;40m"},
+      {0x06, "\x1b[0;33;40m"}, {0x08, "\x1b[0;90;40m"},   {0x0E, "\x1b[0;93;40m"},
+      {0x0C, "\x1b[0;91;40m"}, {0x1F, "\x1b[0;97;44m"},   {0x63, "\x1b[0;36;43m"},
+      {0x70, "\x1b[0;30;47m"}, {0xCF, "\x1b[0;97;41;5m"}, {0x83, "\x1b[0;36;40;5m"},
   };
   for (const Case& c : cases) EXPECT_EQ(SgrForAttr(c.attr), c.sgr) << int{c.attr};
 }
@@ -352,7 +352,9 @@ TEST(RendererTest, DiffWritesOnlyWhatChanged) {
       {"cursor moved", [](Frame& f) { f.cursor_row = 5, f.cursor_col = 7; }, "\x1b[5;7H"},
       {"cursor hidden", [](Frame& f) { f.cursor_visible = false; }, "\x1b[?25l"},
       {"one cell",
-       [](Frame& f) { f.cells[2 * kCols + 3] = Cell{'X', 0x07}; },
+       [](Frame& f) {
+         f.cells[2 * kCols + 3] = Cell{'X', 0x07};
+       },
        "\x1b[?25l\x1b[3;4H\x1b[0;37;40mX\x1b[1;1H\x1b[?25h"},
       {"a run in one colour",
        [](Frame& f) {
