@@ -8,15 +8,19 @@
 namespace gatehouse {
 
 // Waits `seconds` seconds on the platform clock, presenting the local screen.
+// 0 and below return at once.
 void Delay(int seconds);
 // Like Delay, but a key on the local keyboard ends the wait early (the key
-// is consumed).
+// is consumed). The caller's bytes are left waiting.
 void DelayOrLocalKey(int seconds);
 
-// -1 when `name` is empty or no such file exists, 0 when it exists.
+// DOS names, resolved without regard to case; a name ends at its first NUL.
+// -1 when `name` is empty or nothing exists under it, 0 when something does
+// (a directory included).
 int FileMissing(const std::string& name);
-// -1 when the file can be opened for reading, 0 otherwise. Only the first 79
-// characters of `name` count.
+// -1 when the file can be opened for reading, 0 otherwise (a directory is
+// no file to read). Only the first 79 characters of `name` count. The test
+// opens and closes the file at once and never blocks.
 int FileCanOpen(const std::string& name);
 
 // Draws `text` (characters 0..127) in 8x8 block letters on the local screen,
@@ -26,8 +30,9 @@ void BigText(const std::string& text, const std::string& fill, int row, int col,
 // The 8 rows (top first, high bit leftmost) of the pattern of `ch` (0..127).
 const std::array<std::uint8_t, 8>& FontPattern(std::uint8_t ch);
 
-// Erases the character before the local cursor; returns its position in
-// (row, col).
+// Erases the character before the local cursor (from column 1, the last
+// column of the row above; at the top left, the cell itself) with a blank in
+// the current attribute; returns its position in (row, col).
 void LocalBackspace(int& row, int& col);
 
 // Attribute byte from colour numbers (fore 16..31 blink) and back.
