@@ -12,10 +12,10 @@ namespace gatehouse {
 
 namespace {
 
-constexpr std::uint8_t kBarAttr = 0x70;    // black on light grey
-constexpr std::uint8_t kNodeAttr = 0x4E;   // yellow on red
-constexpr std::uint8_t kFlagAttr = 0xF0;   // blinking black on light grey
-constexpr std::uint8_t kTextAttr = 0x0F;   // white on black
+constexpr std::uint8_t kBarAttr = 0x70;   // black on light grey
+constexpr std::uint8_t kNodeAttr = 0x4E;  // yellow on red
+constexpr std::uint8_t kFlagAttr = 0xF0;  // blinking black on light grey
+constexpr std::uint8_t kTextAttr = 0x0F;  // white on black
 
 constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27;
 
@@ -146,8 +146,8 @@ void DrawHelpBar() {
     keys = std::string("ALT-N = NEXT   ALT-X = DOS    ") + kUp + " = Time+   " + kDown +
            " = Time-   " + kRight + " = Level+   " + kLeft + " = Level-";
   } else {
-    keys = std::string(" ") + kUp + " = Add Time     " + kDown + " = Subtract Time     " +
-           kRight + " = Add Level     " + kLeft + " = Subtract Level ";
+    keys = std::string(" ") + kUp + " = Add Time     " + kDown + " = Subtract Time     " + kRight +
+           " = Add Level     " + kLeft + " = Subtract Level ";
   }
   Put(24, PutNode(), keys);
 

@@ -28,8 +28,8 @@ struct Marker {
   char ch;
   int colour;
 };
-constexpr std::array<Marker, 7> kMarkers = {{
-    {'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}, {'~', 9}, {'`', 10}}};
+constexpr std::array<Marker, 7> kMarkers = {
+    {{'@', 11}, {'^', 12}, {'|', 13}, {'{', 14}, {'}', 15}, {'~', 9}, {'`', 10}}};
 
 int MarkerColour(char ch) {
   for (const Marker& m : kMarkers) {
@@ -186,8 +186,8 @@ void DoorPrint(std::string& text, const PrintArgs& a) {
 
   std::string out;
   if (d.AnsiOn == -1) {
-    out = d.EscChar + "[" + std::to_string(d.CursorRow) + ";" + std::to_string(d.CursorCol) +
-          "f" + (d.ColorOn == -1 ? m : p) + ResetSeq();
+    out = d.EscChar + "[" + std::to_string(d.CursorRow) + ";" + std::to_string(d.CursorCol) + "f" +
+          (d.ColorOn == -1 ? m : p) + ResetSeq();
   } else {
     out = p;
   }

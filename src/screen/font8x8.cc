@@ -15,6 +15,7 @@ using Pattern = std::array<std::uint8_t, 8>;
 
 constexpr int kBands = 16;
 constexpr int kPerBand = 8;
+constexpr int kGlyphs = kBands * kPerBand;
 
 // clang-format off
 constexpr const char* kArt[kBands * 8] = {
@@ -165,8 +166,8 @@ constexpr const char* kArt[kBands * 8] = {
 };
 // clang-format on
 
-constexpr std::array<Pattern, kBands * kPerBand> BuildFont() {
-  std::array<Pattern, kBands * kPerBand> font{};
+constexpr std::array<Pattern, kGlyphs> BuildFont() {
+  std::array<Pattern, kGlyphs> font{};
   for (int band = 0; band < kBands; ++band) {
     for (int line = 0; line < 8; ++line) {
       const char* art = kArt[band * 8 + line];
@@ -182,7 +183,7 @@ constexpr std::array<Pattern, kBands * kPerBand> BuildFont() {
   return font;
 }
 
-constexpr std::array<Pattern, kBands * kPerBand> kFont = BuildFont();
+constexpr std::array<Pattern, kGlyphs> kFont = BuildFont();
 constexpr Pattern kBlank{};
 
 }  // namespace

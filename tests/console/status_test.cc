@@ -139,12 +139,9 @@ TEST_F(StatusTest, MinuteFieldsEndAtColumn73) {
     const char* used;  // row 24, columns 70 to 73
     const char* left;  // row 25, columns 70 to 73
   } cases[] = {
-      {1075, 60, 0, "   5", "  50"},
-      {1080, 1005, 0, "   0", " 995"},
-      {1080, 1010, 0, "   0", "1000"},
-      {1080, 60, 500, "   0", "   0"},
-      {100, 9999, 0, " 980", "9989"},
-      {1, 60, 0, "1079", "  50"},
+      {1075, 60, 0, "   5", "  50"},   {1080, 1005, 0, "   0", " 995"},
+      {1080, 1010, 0, "   0", "1000"}, {1080, 60, 500, "   0", "   0"},
+      {100, 9999, 0, " 980", "9989"},  {1, 60, 0, "1079", "  50"},
   };
   for (const auto& c : cases) {
     s().LogonMinute = c.logon;
@@ -161,10 +158,10 @@ TEST_F(StatusTest, TimesOnPatterns) {
     int timesOn;
     const char* shown;
   } cases[] = {
-      {5, "Times On= 5   Up:Dn="},         {0, "Times On= 0   Up:Dn="},
-      {-3, "Times On=-3   Up:Dn="},        {10, "Times On=10  Up:Dn="},
-      {999, "Times On=999  Up:Dn="},       {1000, "Times On=1,000  Up:Dn="},
-      {1234, "Times On=1,234  Up:Dn="},    {12345, "Times On=12,345  Up:Dn="},
+      {5, "Times On= 5   Up:Dn="},        {0, "Times On= 0   Up:Dn="},
+      {-3, "Times On=-3   Up:Dn="},       {10, "Times On=10  Up:Dn="},
+      {999, "Times On=999  Up:Dn="},      {1000, "Times On=1,000  Up:Dn="},
+      {1234, "Times On=1,234  Up:Dn="},   {12345, "Times On=12,345  Up:Dn="},
       {32767, "Times On=32,767  Up:Dn="},
   };
   for (const auto& c : cases) {
@@ -256,8 +253,9 @@ TEST_F(StatusTest, HelpBarToggles) {
   s().CallerAlarm = -1;
   DoorHelpLine();
   EXPECT_EQ(screen().RowText(25),
-            Row({{1, "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  "
-                     "F10=Chat"}}));
+            Row({{1,
+                  "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  "
+                  "F10=Chat"}}));
   EXPECT_EQ(screen().WindowBottom(), 23);
   EXPECT_EQ(screen().CursorRow(), 9);
   EXPECT_TRUE(screen().CursorVisible());

@@ -22,9 +22,9 @@ TEST_F(DoorClsTest, FoldsTheBackgroundInPlace) {
   struct {
     int back, folded;
     const char* backSeq;
-  } cases[] = {{0, 0, "40m"},  {7, 7, "47m"},  {8, 0, "40m"},  {12, 4, "41m"}, {15, 7, "47m"},
-               {16, 0, "40m"}, {23, 7, "47m"}, {24, 0, "40m"}, {31, 7, "47m"}, {32, 0, "40m"},
-               {40, 0, "40m"}, {-3, -3, "40m"}};
+  } cases[] = {{0, 0, "40m"},  {7, 7, "47m"},  {8, 0, "40m"},  {12, 4, "41m"},
+               {15, 7, "47m"}, {16, 0, "40m"}, {23, 7, "47m"}, {24, 0, "40m"},
+               {31, 7, "47m"}, {32, 0, "40m"}, {40, 0, "40m"}, {-3, -3, "40m"}};
   for (const auto& c : cases) {
     caller().sent.clear();
     int back = c.back;

@@ -23,7 +23,8 @@ class WaitTest : public DoorTest {
 };
 
 TEST_F(WaitTest, DelayWaitsWholeSecondsOnTheClock) {
-  for (auto [seconds, waited] : {std::pair{0, 0L}, {1, 1000L}, {3, 3000L}, {-1, 0L}, {-32768, 0L}}) {
+  for (auto [seconds, waited] :
+       {std::pair{0, 0L}, {1, 1000L}, {3, 3000L}, {-1, 0L}, {-32768, 0L}}) {
     const std::int64_t start = Now();
     Delay(seconds);
     EXPECT_EQ(Now() - start, waited) << seconds;

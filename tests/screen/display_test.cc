@@ -24,6 +24,7 @@ struct PrintCase {
   int row, col;  // CursorRow and CursorCol afterwards
 };
 
+// clang-format off
 const std::vector<PrintCase> kPrintCases = {
     {"PressEnterPrompt", " Press (%}ENTER}) to Continue ",
      {.fore = 12, .row = 23, .col = 1, .center = 1, .codes = 1},
@@ -88,6 +89,7 @@ const std::vector<PrintCase> kPrintCases = {
     {"BeepFollowsTheText", "hi", {.fore = 7, .beep = 1, .row = 2, .col = 1},
      "\e[2;1f\e[0;37;40mhi\e[0m\a", "hi\a", 2, 3},
 };
+// clang-format on
 
 class DoorPrintTable : public DoorTest, public ::testing::WithParamInterface<PrintCase> {};
 
@@ -229,8 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NewLineCase{"TwoLines", 2, 5, "", "\r\n\r\n", 7, 1},
                       NewLineCase{"BottomRowSendsAnExtraLine", 1, 23, "abc", "\r\n\r\n", 23, 1},
                       NewLineCase{"BottomRowAfterALoneEnter", 1, 23, "\r", "\r\n", 23, 1},
-                      NewLineCase{"EnterWithMoreIsNotALoneEnter", 1, 23, "\r\r", "\r\n\r\n", 23,
-                                  1},
+                      NewLineCase{"EnterWithMoreIsNotALoneEnter", 1, 23, "\r\r", "\r\n\r\n", 23, 1},
                       NewLineCase{"ReachingTheBottomRow", 2, 22, "x", "\r\n\r\n\r\n", 23, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -257,11 +258,11 @@ TEST_F(DoorTest, AnsiColorSeqHalves) {
     const char* fore_seq;
     const char* back_seq;
   } cases[] = {
-      {0, 0, "\e[0;30;", "40m"},  {1, 1, "\e[0;34;", "44m"},  {2, 2, "\e[0;32;", "42m"},
-      {3, 3, "\e[0;36;", "46m"},  {4, 4, "\e[0;31;", "41m"},  {5, 5, "\e[0;35;", "45m"},
-      {6, 6, "\e[0;33;", "43m"},  {7, 7, "\e[0;37;", "47m"},  {8, 8, "\e[1;30;", "40m"},
-      {9, 0, "\e[1;34;", "40m"},  {10, 0, "\e[1;32;", "40m"}, {11, 0, "\e[1;36;", "40m"},
-      {12, 0, "\e[1;31;", "40m"}, {13, 0, "\e[1;35;", "40m"}, {14, 0, "\e[1;33;", "40m"},
+      {0, 0, "\e[0;30;", "40m"},  {1, 1, "\e[0;34;", "44m"},   {2, 2, "\e[0;32;", "42m"},
+      {3, 3, "\e[0;36;", "46m"},  {4, 4, "\e[0;31;", "41m"},   {5, 5, "\e[0;35;", "45m"},
+      {6, 6, "\e[0;33;", "43m"},  {7, 7, "\e[0;37;", "47m"},   {8, 8, "\e[1;30;", "40m"},
+      {9, 0, "\e[1;34;", "40m"},  {10, 0, "\e[1;32;", "40m"},  {11, 0, "\e[1;36;", "40m"},
+      {12, 0, "\e[1;31;", "40m"}, {13, 0, "\e[1;35;", "40m"},  {14, 0, "\e[1;33;", "40m"},
       {15, 0, "\e[1;37;", "40m"}, {16, -1, "\e[1;37;", "40m"}, {-1, 12, "\e[1;37;", "40m"},
   };
   for (const auto& c : cases) {
@@ -280,14 +281,11 @@ TEST(StripCodePrefixes, RemovesOpeningCodesInOnePass) {
     std::size_t start;
     const char* out;
   } cases[] = {
-      {"x *@y", 0, "x y"},
-      {"%*{a{", 0, "a{"},
-      {"*%{a{", 0, "a{"},
-      {"%}b} *^c^", 0, "b} c^"},
-      {"**{a", 0, "*a"},        // a star before a star is no code
-      {"*@*@x", 0, "*@x"},      // what a removal shifts in is not looked at again
-      {"a% b*", 0, "a% b*"},    // prefixes without a marker stay
-      {"*@a*@b", 2, "*@ab"},    // the scan starts where it is told
+      {"x *@y", 0, "x y"},       {"%*{a{", 0, "a{"}, {"*%{a{", 0, "a{"},
+      {"%}b} *^c^", 0, "b} c^"}, {"**{a", 0, "*a"},  // a star before a star is no code
+      {"*@*@x", 0, "*@x"},    // what a removal shifts in is not looked at again
+      {"a% b*", 0, "a% b*"},  // prefixes without a marker stay
+      {"*@a*@b", 2, "*@ab"},  // the scan starts where it is told
       {"%%*{x", 0, "%x"},
   };
   for (const auto& c : cases) {
