@@ -13,6 +13,8 @@ void ScriptedTransport::At(std::int64_t ms, std::string_view bytes) {
 }
 
 std::int64_t ScriptedTransport::NextEventMs() const {
+  // Nothing reaches a closed port: its script waits for the next open.
+  if (!open_) return -1;
   std::int64_t next = -1;
   if (!script_.empty()) next = script_.front().ms;
   if (hangup_ms_ >= 0 && (next < 0 || hangup_ms_ < next)) next = hangup_ms_;
