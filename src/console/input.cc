@@ -81,12 +81,13 @@ void WordWrap(LineState& st) {
   const InputArgs& a = st.args;
   d.CursorCol -= static_cast<int>(tail.size());
   d.RawEcho = 1;
-  DoorPrint(std::string(tail.size(), ' '), {.fore = a.echoFore, .back = a.echoBack,
-                                            .row = d.CursorRow, .col = d.CursorCol,
+  DoorPrint(std::string(tail.size(), ' '), {.fore = a.echoFore,
+                                            .back = a.echoBack,
+                                            .row = d.CursorRow,
+                                            .col = d.CursorCol,
                                             .newLine = 1});
   d.RawEcho = 1;
-  DoorPrint(tail, {.fore = a.echoFore, .back = a.echoBack, .row = d.CursorRow,
-                   .col = d.CursorCol});
+  DoorPrint(tail, {.fore = a.echoFore, .back = a.echoBack, .row = d.CursorRow, .col = d.CursorCol});
   d.InputLine = std::move(tail);
 }
 
@@ -143,11 +144,17 @@ void RefreshStatusAtHalfMinute(LineState& st) {
   }
 }
 
-// Waits for either keyboard, at most until the next whole second of the
-// clock, so the watches above still run every second.
+// Waits for a key, at most until the next whole second of the clock, so the
+// watches above still run every second. With no caller (LocalMode 1) only the
+// local keyboard can end the wait: bytes on the port are not read then.
 void WaitForKeys() {
   const int millisecond = Plat().clock().Now().millisecond;
-  Plat().WaitForInput(std::max(1, 1000 - millisecond));
+  const std::int64_t timeout_ms = std::max(1, 1000 - millisecond);
+  if (Session().LocalMode == 1) {
+    Plat().WaitForLocalKey(timeout_ms);
+  } else {
+    Plat().WaitForInput(timeout_ms);
+  }
 }
 
 }  // namespace
@@ -169,8 +176,11 @@ void DoorInput(const InputArgs& args) {
   st.start_time = DoorSecondsNow();
   d.LastKeyTime = st.start_time;
   st.start_col = d.CursorCol;
-  DoorPrint(args.prompt, {.fore = args.promptFore, .back = args.promptBack,
-                          .row = args.promptRow, .col = args.promptCol, .codes = 1});
+  DoorPrint(args.prompt, {.fore = args.promptFore,
+                          .back = args.promptBack,
+                          .row = args.promptRow,
+                          .col = args.promptCol,
+                          .codes = 1});
 
   for (;;) {
     DoorTimeWatch();

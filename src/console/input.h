@@ -6,17 +6,17 @@
 namespace gatehouse {
 
 struct InputArgs {
-  int maxLen = 0;      // 0 or less: no limit
-  long timeout = 0;    // seconds; 0: none. Past it InputLine is "-1"
+  int maxLen = 0;    // 0 or less: no limit
+  long timeout = 0;  // seconds; 0: none. Past it InputLine is "-1"
   int echoFore = 0;
   int echoBack = 0;
-  int autoEnter = 0;   // 1: end at maxLen; 0: refuse with a bell; other: no limit
-  std::string prompt;  // shown once before input, colour codes on
+  int autoEnter = 0;     // 1: end at maxLen; 0: refuse with a bell; other: no limit
+  std::string prompt{};  // shown once before input, colour codes on
   int promptFore = 0;
   int promptBack = 0;
   int promptRow = 0;
   int promptCol = 0;
-  int echo = 0;        // exactly 1: echo accepted characters on both sides
+  int echo = 0;  // exactly 1: echo accepted characters on both sides
 };
 
 // Reads one key or one line from the caller and the local keyboard; the
