@@ -345,14 +345,16 @@ void MeasureIdleCpu(const std::string& bin, const std::string& work) {
     std::printf("Idle CPU: the door did not reach its menu\n");
   } else {
     WaitFor(sv[0], got, "\x1b[0m", 1000);
-    constexpr int kQuietSeconds = 10;
+    constexpr int kQuietSeconds = 30;
     const long before = CpuTicks(pid);
     std::this_thread::sleep_for(std::chrono::seconds(kQuietSeconds));
     const long after = CpuTicks(pid);
     const long hz = ::sysconf(_SC_CLK_TCK);
-    std::printf("Idle CPU of the door at its menu: %ld ticks (%.3f s) in %d s of quiet\n",
-                after - before, static_cast<double>(after - before) / static_cast<double>(hz),
-                kQuietSeconds);
+    const double cpu_seconds =
+        static_cast<double>(after - before) / static_cast<double>(hz);
+    std::printf(
+        "Idle CPU of the door at its menu: %ld ticks (%.3f s) in %d s of quiet, %.2f%% of a core\n",
+        after - before, cpu_seconds, kQuietSeconds, 100.0 * cpu_seconds / kQuietSeconds);
     (void)!::write(sv[0], "Q", 1);
   }
   const auto start = std::chrono::steady_clock::now();
