@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/shutdown.h"
+#include "door/startup.h"
 #include "dropfile/session.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -52,24 +53,6 @@ std::string InactivityMessage(int limit_seconds) {
   DoorPrint("Sorry, but your time has expired!",
             {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
   DoorShutdown("Y");
-}
-
-// Opens the caller's port the way start-up does; a FOSSIL driver that does
-// not answer ends the session.
-void OpenCallerPort() {
-  DoorSession& d = Session();
-  if (d.UseFossil == 1) {
-    d.FossilStatus = SerialOpen({.port = d.ComPort, .fossil = true});
-    if (d.FossilStatus != kFossilSignature) {
-      DoorCls();
-      DoorPrint("Fossil driver not initialized!",
-                {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
-      Delay(5);
-      DoorShutdown("Y");
-    }
-  } else {
-    SerialOpen({.port = d.ComPort, .irq = d.IrqNumber});
-  }
 }
 
 void ReopenPort() {

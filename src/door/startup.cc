@@ -212,24 +212,6 @@ void DeriveFields() {
   s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
 }
 
-void OpenPort() {
-  DoorSession& s = Session();
-  if (s.UseFossil == 1) {
-    s.FossilStatus = SerialOpen(SerialOpenParams{.port = s.ComPort, .fossil = true});
-    if (s.FossilStatus != kFossilSignature) {
-      DoorCls();
-      DoorPrint("Fossil driver not initialized!",
-                {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
-      Delay(5);
-      DoorShutdown("Y");
-    }
-  } else {
-    SerialOpen(SerialOpenParams{.port = s.ComPort, .irq = s.IrqNumber, .fossil = false});
-  }
-  SetCarrierLossHandler(DoorCarrierLost);
-  EnableCarrierLossEvent(true);
-}
-
 }  // namespace
 
 void DoorStartup(const std::string& command_tail) {
@@ -252,12 +234,31 @@ void DoorStartup(const std::string& command_tail) {
   DoorStatusLine();
   s.CursorRow = LocalScreen().CursorRow();
   s.CursorCol = LocalScreen().CursorCol();
-  if (s.LocalMode != 1) OpenPort();
+  if (s.LocalMode == 1) return;
+  OpenCallerPort();
+  SetCarrierLossHandler(DoorCarrierLost);
+  EnableCarrierLossEvent(true);
 }
 
 void CloseConfigFile() {
   if (g_config_fd >= 0) ::close(g_config_fd);
   g_config_fd = -1;
+}
+
+void OpenCallerPort() {
+  DoorSession& s = Session();
+  if (s.UseFossil == 1) {
+    s.FossilStatus = SerialOpen(SerialOpenParams{.port = s.ComPort, .fossil = true});
+    if (s.FossilStatus != kFossilSignature) {
+      DoorCls();
+      DoorPrint("Fossil driver not initialized!",
+                {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
+      Delay(5);
+      DoorShutdown("Y");
+    }
+  } else {
+    SerialOpen(SerialOpenParams{.port = s.ComPort, .irq = s.IrqNumber, .fossil = false});
+  }
 }
 
 std::string ExpandDropPathVariables(const std::string& path) {
