@@ -1,14 +1,12 @@
 // The error trap: the local report, the GHOUSE.ERR line and the end.
 #include "door/error_trap.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "door/errors.h"
 #include "support/door_test.h"
+#include "support/scratch_dir.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -28,34 +26,16 @@ TEST(ErrorLogLine, IsTheBoardsFormat) {
             "Gatehouse: ERROR #  62  in Line 75  ON 01-02-2001 AT 03:04:05");
 }
 
-class ErrorTrapTest : public DoorTest {
+class ErrorTrapTest : public DoorTest, protected ScratchDir {
  protected:
+  ErrorTrapTest() : ScratchDir("trap-test") {}
   void SetUp() override {
     DoorTest::SetUp();
-    old_dir_ = std::filesystem::current_path();
-    char templ[] = "/tmp/trap-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    std::filesystem::current_path(dir_);
     platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-    DoorTest::TearDown();
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   std::string Text(int row, int col, std::size_t len) {
     return screen().RowText(row).substr(static_cast<std::size_t>(col - 1), len);
   }
-
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
 };
 
 TEST_F(ErrorTrapTest, ReportsOnTheLocalScreenOnlyLogsAndEnds) {

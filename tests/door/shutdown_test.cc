@@ -2,45 +2,24 @@
 // released.
 #include "door/shutdown.h"
 
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "console/watch.h"
 #include "door/errors.h"
 #include "dropfile/door_sys.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
+#include "support/scratch_dir.h"
 
 namespace gatehouse::testing {
 namespace {
 
-class ShutdownTest : public DoorTest {
+class ShutdownTest : public DoorTest, protected ScratchDir {
  protected:
+  ShutdownTest() : ScratchDir("shutdown-test") {}
   void SetUp() override {
     DoorTest::SetUp();
-    old_dir_ = std::filesystem::current_path();
-    char templ[] = "/tmp/shutdown-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    std::filesystem::current_path(dir_);
     s().BbsSoftware = "TestBBS";
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-    DoorTest::TearDown();
-  }
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   // A session read from a 32-line DOOR.SYS whose line 19 gives 126 minutes.
   void DoorSysSession() {
@@ -61,9 +40,6 @@ class ShutdownTest : public DoorTest {
     for (int n = 1; n < 19; ++n) at = text.find("\r\n", at) + 2;
     return text.substr(at, text.find("\r\n", at) - at);
   }
-
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
 };
 
 TEST_F(ShutdownTest, AnsiGoodbyeIsPlacedByTheCursor) {

@@ -2,19 +2,16 @@
 // derived fields, the port and the carrier watch, and the ways it fails.
 #include "door/startup.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "door/errors.h"
 #include "dropfile/textfile.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
+#include "support/scratch_dir.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -55,8 +52,9 @@ std::string BoardDoorSys(const std::string& line1 = "COM1:") {
   return out;
 }
 
-class StartupTest : public DoorTest {
+class StartupTest : public DoorTest, protected ScratchDir {
  protected:
+  StartupTest() : ScratchDir("startup-test") {}
   void SetUp() override {
     DoorTest::SetUp();
     s().CursorRow = s().CursorCol = 0;
@@ -64,32 +62,16 @@ class StartupTest : public DoorTest {
       if (const char* v = std::getenv(name)) saved_env_[name] = v;
       unsetenv(name);
     }
-    old_dir_ = std::filesystem::current_path();
-    char templ[] = "/tmp/startup-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    std::filesystem::current_path(dir_);
     Config("door.sys\r\n  TestBBS  \r\n Pat \r\nSysop\r\n");
     Write("door.sys", BoardDoorSys());
   }
   void TearDown() override {
     CloseConfigFile();
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
     for (const char* name : kEnvNames) {
       unsetenv(name);
       if (saved_env_.count(name)) setenv(name, saved_env_[name].c_str(), 1);
     }
     DoorTest::TearDown();
-  }
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   // The board's configuration file, under a lower-case name.
   void Config(const std::string& content) { Write("qlist.cfg", content); }
@@ -120,8 +102,6 @@ class StartupTest : public DoorTest {
   }
 
   std::map<std::string, std::string> saved_env_;
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
 };
 
 TEST_F(StartupTest, CommandTails) {

@@ -2,15 +2,13 @@
 #include "dropfile/door_sys.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "door/errors.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
+#include "support/scratch_dir.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -87,30 +85,12 @@ std::vector<std::string> CrLfLines(const std::string& text) {
   return lines;
 }
 
-class DoorSysTest : public DoorTest {
+class DoorSysTest : public DoorTest, protected ScratchDir {
  protected:
+  DoorSysTest() : ScratchDir("doorsys-test") {}
   void SetUp() override {
     DoorTest::SetUp();
-    old_dir_ = std::filesystem::current_path();
-    char templ[] = "/tmp/doorsys-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    std::filesystem::current_path(dir_);
     s().DropFilePath = "DOOR.SYS";
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-    DoorTest::TearDown();
-  }
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
   // Reads `lines` as door.sys and writes it back; the lines written.
   std::vector<std::string> RoundTrip(const std::vector<std::string>& lines) {
@@ -119,9 +99,6 @@ class DoorSysTest : public DoorTest {
     WriteDoorSys();
     return CrLfLines(Read("door.sys"));
   }
-
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
 };
 
 TEST_F(DoorSysTest, ReadsTheFieldsOfTheTable) {

@@ -3,48 +3,22 @@
 #include "dropfile/textfile.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "door/errors.h"
 #include "support/door_test.h"
+#include "support/scratch_dir.h"
 
 namespace gatehouse::testing {
 namespace {
 
 // A DoorTest that runs in a fresh temporary directory.
-class TextFileTest : public DoorTest {
+class TextFileTest : public DoorTest, protected ScratchDir {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    old_dir_ = std::filesystem::current_path();
-    char templ[] = "/tmp/textfile-test-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_dir_);
-    std::filesystem::remove_all(dir_);
-    DoorTest::TearDown();
-  }
-  void Write(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
-  std::filesystem::path old_dir_;
-  std::filesystem::path dir_;
+  TextFileTest() : ScratchDir("textfile-test") {}
 };
 
 std::vector<std::string> All(const DropLines& lines) {
