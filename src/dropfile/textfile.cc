@@ -1,6 +1,7 @@
 #include "dropfile/textfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,6 +72,18 @@ std::int64_t ToRange(std::string_view text, std::int64_t lo, std::int64_t hi, in
   return v;
 }
 
+// Whether `path` (a DOS name) opens for reading as a file. The whole path
+// counts: a board's path here may be longer than the 79 characters of a DOS
+// name that the console's open test looks at. Never blocks on a FIFO.
+bool OpensForReading(const std::string& path) {
+  const int fd = ::open(ResolveDosPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool is_file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return is_file;
+}
+
 std::string TwoDigits(int n) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d", n % 100);
@@ -80,7 +93,7 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 void CheckDropFile(const std::string& path, int lineNumber) {
-  if (FileCanOpen(path) == -1) return;
+  if (OpensForReading(path)) return;
   PcScreen& screen = Plat().console().Screen();
   screen.ClearWindow();
   screen.Write("\a");

@@ -135,6 +135,18 @@ TEST_F(TextFileTest, CheckDropFileReturnsWhenTheFileOpens) {
   EXPECT_EQ(screen().Bells(), 0);
 }
 
+// A board's path here may be longer than any DOS name; all of it counts.
+TEST_F(TextFileTest, CheckDropFileTakesTheWholeOfALongPath) {
+  const std::string node = "node1/" + std::string(90, 'd');
+  std::filesystem::create_directories(node);
+  Write(node + "/door.sys", "COM1:\r\n");
+  const std::string path = UpperCase(node) + "\\DOOR.SYS";
+  ASSERT_GT(path.size(), 79u);
+  CheckDropFile(path, 30);
+  EXPECT_EQ(screen().Bells(), 0);
+  EXPECT_EQ(DropLines(path, 52, true, 30)[1], "COM1:");
+}
+
 TEST_F(TextFileTest, CheckDropFileShowsTheErrorAndGoesToTheTrap) {
   screen().Write("old text");
   try {
