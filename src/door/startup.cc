@@ -88,12 +88,18 @@ int LeadingDigits(std::string_view text) {
   return n;
 }
 
-void ReadCommandTail(const std::string& command_tail) {
-  DoorSession& s = Session();
+// The command tail as the door reads it: upper case, leading blanks removed.
+std::string FoldedTail(const std::string& command_tail) {
   std::string tail = UpperCase(command_tail);
   const std::size_t first = tail.find_first_not_of(' ');
   tail.erase(0, first == std::string::npos ? tail.size() : first);
-  s.CommandTail = tail;
+  return tail;
+}
+
+// IrqNumber, UseFossil and CommandLine from CommandTail.
+void ReadCommandTail() {
+  DoorSession& s = Session();
+  const std::string& tail = s.CommandTail;
   if (tail.find_first_of("/*") != std::string::npos) {
     if (tail.find("%IRQ%") != std::string::npos) {
       const char* irq = std::getenv("IRQ");
@@ -215,10 +221,13 @@ void DeriveFields() {
 }  // namespace
 
 void DoorStartup(const std::string& command_tail) {
+  DoorSession& s = Session();
+  // Known from the first step on: a shutdown for too old a DOS already
+  // tells a LOCAL session from a call.
+  s.CommandTail = FoldedTail(command_tail);
   CheckDosVersion();
   SetConstantsAndClocks();
-  ReadCommandTail(command_tail);
-  DoorSession& s = Session();
+  ReadCommandTail();
   if (s.CommandTail.find("LOCAL") != std::string::npos) {
     SetLocalSession();
   } else {

@@ -298,6 +298,15 @@ TEST_F(StartupTest, DosBelowThreeIsRefused) {
   EXPECT_EQ(Read("door.sys"), BoardDoorSys());
 }
 
+TEST_F(StartupTest, DosBelowThreeInALocalSessionReturnsToDos) {
+  platform.dos_major = 2;
+  EXPECT_TRUE(Ends([this] { Start("LOCAL"); }));
+  EXPECT_EQ(screen().Bells(), 2);
+  EXPECT_NE(Shown().find("Returning you to DOS"), std::string::npos);
+  EXPECT_EQ(Shown().find("Error writing System File!!"), std::string::npos);
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(3));
+}
+
 TEST_F(StartupTest, NoConfigurationNamed) {
   for (const char* tail : {"", "    "}) {
     DoorTest::SetUp();
@@ -354,6 +363,7 @@ TEST_F(StartupTest, AFossilThatDoesNotAnswerEndsTheCallWithAGoodbye) {
   EXPECT_TRUE(Ends([this] { Start("QLIST.CFG /FD"); }));
   EXPECT_EQ(s().FossilStatus, 0);
   EXPECT_NE(caller().sent.find("Fossil driver not initialized!"), std::string::npos);
+  EXPECT_EQ(screen().RowText(10).substr(24, 30), "Fossil driver not initialized!");  // centred
   EXPECT_NE(caller().sent.find("reloads."), std::string::npos);
   EXPECT_GE(platform.sim().MonotonicMs(), Sec(5));
   // Shutdown wrote the drop file back (CR LF now).
