@@ -12,6 +12,7 @@
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
+#include "platform/signals.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
 
@@ -47,10 +48,27 @@ enum class Step { kGoOn, kEnd };
 // ("\0" + scan code) ranks below every printable byte.
 bool Above(const std::string& key, char byte) { return key > std::string(1, byte); }
 
+// The cell before (row, col) on an 80-column screen: one to the left, from
+// the first column to the last of the row above, nowhere from the top left.
+void CellBefore(int& row, int& col) {
+  if (col > 1) {
+    --col;
+  } else if (row > 1) {
+    --row;
+    col = kScreenCols;
+  }
+}
+
 void Backspace(LineState& st) {
   DoorSession& d = Session();
   if (!d.InputLine.empty()) {
-    if (d.LocalDisplay == -1) LocalBackspace(d.CursorRow, d.CursorCol);
+    // The cursor fields follow the caller's cursor back even with the local
+    // display off: an ANSI caller's next echo is placed by them.
+    if (d.LocalDisplay == -1) {
+      LocalBackspace(d.CursorRow, d.CursorCol);
+    } else {
+      CellBefore(d.CursorRow, d.CursorCol);
+    }
     if (d.LocalMode != 1) SerialSend("\b" + d.SpaceChar + "\b");
     d.InputLine.pop_back();
     Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
@@ -185,7 +203,9 @@ void DoorInput(const InputArgs& args) {
   for (;;) {
     DoorTimeWatch();
     RefreshStatusAtHalfMinute(st);
-    if (d.LocalMode != 1 && SerialCarrierLost()) DoorCarrierLost();
+    // A LOCAL session has no carrier to lose, but a hang-up of the sysop's
+    // terminal or a request to terminate still ends it in order.
+    if (d.LocalMode == 1 ? HangupSignalled() : SerialCarrierLost()) DoorCarrierLost();
 
     std::string remote;
     if (d.LocalMode != 1) {

@@ -1,8 +1,10 @@
 // The signals a running door reacts to. InstallSignalHandlers (declared in
 // real_platform.h) ignores SIGPIPE, so a write to a vanished caller fails
 // with EPIPE instead of killing the door, and turns SIGHUP and SIGTERM into a
-// hang-up flag that the caller's transport reports as a lost carrier. The
-// handlers only set the flag; the door acts on it at its next carrier check.
+// hang-up flag that the caller's transport reports as a lost carrier (and
+// that line input checks itself in a LOCAL session, which has no carrier).
+// The handlers only set the flag; the door acts on it at its next carrier
+// check.
 #pragma once
 
 namespace gatehouse {

@@ -126,6 +126,21 @@ TEST_F(InputTest, BackspaceBlanksTheLocalCell) {
   EXPECT_EQ(Visible(caller().sent), Visible("abc\b \b\b \b\b \b\r\n"));
 }
 
+TEST_F(InputTest, BackspaceWithTheLocalDisplayOffStillMovesTheCursorBack) {
+  // An ANSI caller's echo is placed by the cursor fields: after a backspace
+  // the next character must land in the erased cell, not one beyond it.
+  RemoteAnsiCaller();
+  s().LocalDisplay = 0;
+  s().CursorRow = 5;
+  s().CursorCol = 1;
+  caller().At(Sec(1), "abc\b\bx\r");
+  DoorInput(kLine);
+  EXPECT_EQ(s().InputLine, "ax");
+  EXPECT_NE(caller().sent.find("\x1b[5;2f\x1b[1;37;40mx"), std::string::npos)
+      << Visible(caller().sent);
+  EXPECT_EQ(Row(5), "");  // nothing drawn locally
+}
+
 TEST_F(InputTest, LocalKeysAreTypedAndEchoedToTheCaller) {
   local().KeyAt(Sec(1), "h");
   local().KeyAt(Sec(2), "i");

@@ -1,11 +1,14 @@
 #include "console/watch.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
 #include "console/input.h"
+#include "platform/real_platform.h"
 #include "platform/serial.h"
+#include "platform/signals.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {
@@ -248,6 +251,45 @@ TEST_P(CarrierLostTest, AtAPrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Watch, CarrierLostTest, ::testing::Values(-1, 0));
+
+// A LOCAL session has no carrier, yet a hang-up of the sysop's terminal or
+// a request to terminate ends it in order at the next pass of the input.
+class LocalSignalTest : public WatchTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    WatchTest::SetUp();
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+    InstallSignalHandlers();
+    ClearHangupSignal();
+  }
+  void TearDown() override {
+    ClearHangupSignal();
+    for (int i = 0; i < 3; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    WatchTest::TearDown();
+  }
+  static constexpr int kSignals[3] = {SIGHUP, SIGTERM, SIGPIPE};
+  struct sigaction saved_[3] {};
+};
+
+TEST_P(LocalSignalTest, EndsTheSession) {
+  caller().Close();
+  LocalSession();
+  GiveTime(999);
+  local().KeyAt(Sec(5), "x");
+  WaitForAKey();
+  EXPECT_EQ(s().InputLine, "x");
+
+  raise(GetParam());
+  local().KeyAt(Sec(10), "y");  // ends the wait if the signal is missed
+  EXPECT_TRUE(Ends([&] { WaitForAKey(); }));
+  EXPECT_EQ(Now(), Sec(5));
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Carrier lost ... Loading PCBoard");
+}
+
+INSTANTIATE_TEST_SUITE_P(Watch, LocalSignalTest, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGHUP ? "Hangup" : "Terminate");
+                         });
 
 TEST_F(WatchTest, CarrierGoneAfterAReopenEndsTheCall) {
   caller().HangUpAt(Sec(51));  // while the port is closed
