@@ -57,9 +57,6 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
   Close();
   lost_ = false;
   modem_lines_ = false;
-  telnet_.Reset();
-  inbox_.clear();
-  head_ = 0;
   if (params.fossil) return OpenFossil();
   Restore(out_tty_);
   Restore(in_tty_);
@@ -146,8 +143,6 @@ void LinuxTransport::Close() {
     close(device_fd_);
   }
   device_fd_ = in_fd_ = out_fd_ = -1;
-  inbox_.clear();
-  head_ = 0;
   open_ = false;
 }
 

@@ -15,6 +15,11 @@
 // nor destruction hangs up the caller: standard input/output are never
 // closed, and a serial device is opened with hang-up-on-close cleared.
 //
+// The caller's stream goes on across a Close and the next Open: bytes read
+// and not yet handed out, and the place in a telnet negotiation, are kept
+// for the next Open (only FlushInput discards them), so the idle re-open
+// loses no key and never turns the rest of a negotiation into typed text.
+//
 // Carrier is lost on end of input, a hang-up (POLLHUP, EIO), a failed write
 // (EPIPE, ECONNRESET, EIO), a caller who takes no output for the send
 // timeout, SIGHUP or SIGTERM, and, on a device with modem lines, DCD low. A
@@ -60,9 +65,9 @@ class LinuxTransport final : public Transport {
   // The descriptor of the caller's bytes while open with carrier, else -1.
   int WaitFd() const override;
 
-  // True when bytes have been read and not handed out yet: a wait on WaitFd
-  // would not see them.
-  bool HasBuffered() const { return head_ < inbox_.size(); }
+  // True while open with bytes read and not handed out yet: a wait on
+  // WaitFd would not see them.
+  bool HasBuffered() const { return open_ && head_ < inbox_.size(); }
 
   // How long Send waits for a caller who accepts no bytes at all before it
   // takes the carrier as lost. Every accepted byte starts the wait anew.

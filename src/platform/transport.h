@@ -31,7 +31,8 @@ class Transport {
   // direct mode the result is 0 and a port that cannot be opened simply has
   // no carrier. Opening an open transport closes it first.
   virtual int Open(const SerialOpenParams& params) = 0;
-  // Releases the connection without hanging up the caller.
+  // Releases the connection without hanging up the caller. What the caller
+  // sent and the door has not read yet waits for the next Open.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // Sends the bytes in order. Returns false, having sent what it could, when

@@ -177,6 +177,24 @@ TEST_F(SocketCallerTest, CloseKeepsTheCallerConnectedAndOpenTakesThemBack) {
   EXPECT_EQ(ReadFrom(caller(), 4), "back");
 }
 
+TEST_F(SocketCallerTest, TheIdleReopenLosesNoKeyAndKeepsItsPlaceInANegotiation) {
+  LinuxTransport t(door(), door());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  // A key, another read with it, then a window-size report cut short.
+  WriteTo(caller(), std::string("ab\xff\xfa\x1f\x00\x50", 7));
+  EXPECT_EQ(t.ReadChar(), 'a');
+  t.Close();
+  EXPECT_EQ(t.ReadChar(), -1);  // nothing comes from a closed port
+  EXPECT_FALSE(t.HasBuffered());
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  EXPECT_TRUE(t.HasBuffered());
+  WriteTo(caller(), std::string("\x00\x19\xff\xf0" "c", 5));
+  EXPECT_EQ(t.ReadChar(), 'b');
+  AwaitInput(t);
+  EXPECT_EQ(t.ReadChar(), 'c');
+  EXPECT_EQ(t.ReadChar(), -1);
+}
+
 TEST_F(SocketCallerTest, FlushDropsWhatCameSoFarAndKeepsItsPlaceInANegotiation) {
   LinuxTransport t(door(), door());
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
