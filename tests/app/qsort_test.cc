@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -15,9 +16,10 @@ class QsortTest : public ListTest {
  protected:
   // Runs QSORT with `args` in the test's folder; its exit status. Standard
   // error is kept in err().
-  int Qsort(const std::string& args) {
+  // `as` goes in front of the program (another user, say).
+  int Qsort(const std::string& args, const std::string& as = "") {
     EXPECT_FALSE(BinDir().empty()) << "QLIST_BIN_DIR is set by ctest";
-    const std::string command = "'" + BinDir() + "/QSORT' " + args + " 2>qsort.err";
+    const std::string command = as + "'" + BinDir() + "/QSORT' " + args + " 2>qsort.err";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -69,6 +71,24 @@ TEST_F(QsortTest, FailsWithAMessageAndChangesNothing) {
 
   EXPECT_NE(Qsort(""), 0);
   EXPECT_NE(err().find("usage"), std::string::npos);
+}
+
+TEST_F(QsortTest, RefusesAListThisUserMayNotWriteThoughTheFolderWouldLetItBeReplaced) {
+  // Root may write any file: the sort then runs as nobody, for whom the
+  // root-owned list is read-only.
+  std::string as;
+  if (::geteuid() == 0) as = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  ASSERT_EQ(::chmod(".", 0777), 0);
+  for (const std::string list : {"b\r\na\r\n", "a\r\nb\r\n"}) {
+    SCOPED_TRACE(Visible(list));
+    WriteList(list);
+    ASSERT_EQ(::chmod("BBSLIST.TXT", 0444), 0);
+    EXPECT_EQ(Qsort("BBSLIST.TXT", as), 1);
+    EXPECT_NE(err().find("BBSLIST.TXT: cannot write"), std::string::npos) << err();
+    EXPECT_EQ(List(), list);
+    EXPECT_FALSE(std::filesystem::exists("BBSLIST.TXT.LCK"));
+    std::filesystem::remove("BBSLIST.TXT");
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 // made meanwhile is never lost. FILE is found without regard to case.
 //
 // Exit status 0 when the file is sorted; otherwise 1 (2 for a wrong command
-// line), a message on standard error, and FILE unchanged.
+// line), a message on standard error, and FILE unchanged. A file this user
+// may not write is refused, sorted or not, although the folder would let it
+// be replaced.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,6 +30,15 @@ namespace {
 int Fail(const std::string& file, const char* what, int error) {
   std::fprintf(stderr, "QSORT: %s: %s: %s\n", file.c_str(), what, std::strerror(error));
   return 1;
+}
+
+// 0 when this user may write the file at `path`, else errno. Opening for
+// writing (no truncation, no wait on a FIFO) changes nothing in it.
+int CheckWritable(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 // The whole file, or errno.
@@ -93,8 +104,10 @@ int main(int argc, char** argv) {
   }
   const std::string file = argv[1];
   const std::string path = gatehouse::ResolveDosPath(file);
-  // A missing file gets no lock file made beside it.
+  // A file that is missing or may not be written gets no lock file made
+  // beside it.
   if (::access(path.c_str(), F_OK) != 0) return Fail(file, "cannot read", errno);
+  if (const int error = CheckWritable(path); error != 0) return Fail(file, "cannot write", error);
   const gatehouse::FileLock lock(path);
   if (!lock.held()) return Fail(file, "cannot lock", errno != 0 ? errno : EAGAIN);
 
