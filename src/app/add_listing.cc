@@ -40,17 +40,28 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// What must come before an entry appended to the file of `size` bytes open
+// on `fd` so that it starts a line of its own: nothing after a line end; the
+// CR LF (or the LF after a CR) that a last line left open by an editor lacks.
+std::string_view LineEndOwed(int fd, off_t size) {
+  char last = '\n';
+  if (size > 0 && ::pread(fd, &last, 1, size - 1) != 1) return "";
+  if (last == '\n') return "";
+  return last == '\r' ? "\n" : "\r\n";
+}
+
 }  // namespace
 
 void AppendListing(const std::string& path, std::string_view entry, int location) {
   // Without the lock file (a read-only folder, say) the append still goes
   // ahead: a single O_APPEND write never tears against another node's.
   const gatehouse::FileLock lock(path);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) gatehouse::ThrowErrno(errno, location);
   struct stat before {};
   const bool sized = ::fstat(fd, &before) == 0;
-  std::string line(entry);
+  std::string line(sized ? LineEndOwed(fd, before.st_size) : "");
+  line += entry;
   line += "\r\n";
   if (!WriteAll(fd, line)) {
     const int error = errno;

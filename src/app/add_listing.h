@@ -21,8 +21,9 @@ void AddListing();
 
 // Appends `entry` and CR LF to the list at `path` in one write, under the
 // list's lock, to the file that is there at the moment of writing (a sort
-// that replaced it meanwhile loses nothing). A failure leaves the list as it
-// was and throws DoorError at `location`.
+// that replaced it meanwhile loses nothing). The entry always starts a line
+// of its own: a last line left without its line end gets its CR LF first. A
+// failure leaves the list as it was and throws DoorError at `location`.
 void AppendListing(const std::string& path, std::string_view entry, int location = 0);
 
 }  // namespace qlist

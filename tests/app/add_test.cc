@@ -68,6 +68,28 @@ TEST_F(AddTest, TheEntryIsAppendedExactlyAsTypedWhenTheSortIsMissing) {
   }
 }
 
+TEST_F(AddTest, TheEntryNeverJoinsALastLineLeftWithoutItsEnd) {
+  const std::string board = "617-555-1234  Boston MA              The Hub BBS  &=!";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"last line ended by CR LF", board + "\r\n", board + "\r\nnew\r\n"},
+      {"last line ended by LF alone", board + "\n", board + "\nnew\r\n"},
+      {"last line without an end", board, board + "\r\nnew\r\n"},
+      {"last line ended by CR alone", board + "\r", board + "\r\nnew\r\n"},
+      {"empty list", "", "new\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteList(c.before);
+    caller().Type("new\r");
+    AddListing();
+    EXPECT_EQ(Visible(List()), Visible(c.after));
+  }
+}
+
 TEST_F(AddTest, AnEntryThatTimedOutIsNotAppended) {
   SortOnPath();
   caller().At(Sec(119), "5");
