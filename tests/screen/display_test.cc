@@ -39,6 +39,8 @@ const std::vector<PrintCase> kPrintCases = {
      "\e[2;1f\e[0;37;40m\e[0m\e[1;33;40mhi\e[0m\e[0;37;40m\e[0m", "hi", 2, 3},
     {"UnpairedMarkerStaysButLeavesP", "x *@y", {.fore = 7, .row = 2, .col = 1, .codes = 1},
      "\e[2;1f\e[0;37;40mx *@y\e[0m", "x y", 2, 4},
+    {"UnpairedMarkerBeforeAPairIsPassedOver", "@ {x{", {.fore = 7, .row = 2, .col = 1, .codes = 1},
+     "\e[2;1f\e[0;37;40m@ \e[0m\e[1;33;40mx\e[0m\e[0;37;40m\e[0m", "@ x", 2, 4},
     {"DarkBlinkingPrefix", "%*{abc{", {.fore = 7, .row = 2, .col = 1, .codes = 1},
      "\e[2;1f\e[0;37;40m\e[0m\e[5;33;40mabc\e[0m\e[0;37;40m\e[0m", "abc", 2, 4},
     {"StarPercentPrefixAlsoDarkBlinking", "*%@ab@", {.fore = 7, .row = 2, .col = 1, .codes = 1},
@@ -180,6 +182,15 @@ TEST_F(DoorPrintTest, MenuLineLandsOnItsRowLocally) {
   EXPECT_EQ(screen().At(2, 10).attr, 0x0E);  // yellow
   EXPECT_EQ(screen().At(2, 13).attr, 0x0E);
   EXPECT_EQ(s().CursorCol, 14);
+}
+
+TEST_F(DoorPrintTest, PlainCallerTextLandsAtTheCursorLocally) {
+  RemotePlainCaller();
+  DoorPrint("{hi{ there", {.fore = 6, .row = 5, .col = 10, .codes = 1});
+  EXPECT_EQ(caller().sent, "hi there");
+  EXPECT_EQ(screen().RowText(5).substr(8, 10), " hi there ");
+  EXPECT_EQ(screen().Attr(), 0x0F) << "white on black for what follows";
+  EXPECT_EQ(s().CursorCol, 18);
 }
 
 TEST_F(DoorPrintTest, LocalDisplayOffLeavesTheScreenAlone) {
