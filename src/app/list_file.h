@@ -4,7 +4,8 @@
 // file; blanks, CRs and LFs before a record are skipped. So with a file free
 // of commas a record is a line without its leading blanks, blank lines give
 // no record, and a comma that follows a record's end at once (",," or a comma
-// opening a line) gives an empty record.
+// opening a line) gives an empty record. A double quote is a byte like any
+// other: quotes hide no comma.
 #pragma once
 
 #include <functional>

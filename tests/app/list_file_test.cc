@@ -43,11 +43,11 @@ std::vector<std::string> Scan(const std::string& path, const ListKey& key) {
 class ListFileTest : public ListTest {};
 
 TEST_F(ListFileTest, RandomListsGiveTheRecordsOfAPlainReaderForEveryKind) {
-  // Text from a small alphabet so that keys, blanks, commas and line ends
-  // meet often, in lists a few windows long so records cross the windows'
-  // edges.
+  // Text from a small alphabet so that keys, blanks, commas, quotes and line
+  // ends meet often, in lists a few windows long so records cross the
+  // windows' edges.
   std::mt19937 rng(1993);
-  const std::string alphabet = "  ,\r\n\r\n61MA-7";
+  const std::string alphabet = "  ,\r\n\r\n61MA-7\"";
   const std::vector<ListKey> keys = {
       {MatchRule::kFirstThree, "617"}, {MatchRule::kFirstThree, "61"}, {MatchRule::kFirstThree, ""},
       {MatchRule::kContains, "MA  "},  {MatchRule::kContains, "  "},   {MatchRule::kContains, "-"},
