@@ -62,16 +62,49 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
     throw std::runtime_error("socketpair failed");
   }
+  Spawn(dir, args, env, program, sv[1]);
+  close(sv[1]);
+  fd_ = sv[0];
+}
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+                         std::map<std::string, std::string> env, const PseudoPort& port) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    if (master >= 0) close(master);
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  char name[128];
+  if (ptsname_r(master, name, sizeof name) != 0) {
+    close(master);
+    throw std::runtime_error("ptsname failed");
+  }
+  port_slave_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (port_slave_fd_ < 0) {
+    close(master);
+    throw std::runtime_error("cannot open the pseudo-terminal's slave");
+  }
+  env[port.variable] = name;
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  Spawn(dir, args, env, "qlist", null_fd);
+  close(null_fd);
+  fd_ = master;
+}
+
+void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env,
+                        const std::string& program, int door_fd) {
   const std::string path = BinDir() + "/" + program;
   pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     if (chdir(dir.c_str()) != 0) _exit(126);
-    dup2(sv[1], 0);
-    dup2(sv[1], 1);
+    dup2(door_fd, 0);
+    dup2(door_fd, 1);
     int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     setenv("PATH", (BinDir() + ":/usr/bin:/bin").c_str(), 1);
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -79,12 +112,11 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
     execv(path.c_str(), argv.data());
     _exit(127);
   }
-  close(sv[1]);
-  fd_ = sv[0];
 }
 
 DoorProcess::~DoorProcess() {
   if (fd_ >= 0) close(fd_);
+  if (port_slave_fd_ >= 0) close(port_slave_fd_);
   if (!exited_ && pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

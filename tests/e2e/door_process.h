@@ -30,15 +30,31 @@ class TempDir {
   std::string path_;
 };
 
+// A pseudo-terminal standing in for a serial port: the door opens the slave
+// by the path it finds in the environment variable `variable`
+// (GATEHOUSE_COM<n>), the test plays the caller on the master.
+struct PseudoPort {
+  std::string variable;
+};
+
 class DoorProcess {
  public:
   // Runs `program` (a name in BinDir) with `args` in `dir`; the caller's end
   // of a socketpair is kept here, the door's end is its fd 0 and 1.
-  // Standard error goes to a file in `dir` named "stderr.log".
+  // Standard error goes to a file in `dir` named "stderr.log". PATH is
+  // BinDir, /usr/bin and /bin unless `env` sets it.
   DoorProcess(const std::string& dir, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env = {},
               const std::string& program = "qlist");
+  // Runs qlist with its standard input and output on /dev/null and the
+  // caller on `port`: the master side is kept here (HangUp closes it), the
+  // slave stays open here too until destruction, so the master never reads
+  // as hung up before the door has opened the slave.
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+              std::map<std::string, std::string> env, const PseudoPort& port);
   ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
 
   // Reads until everything received contains `needle` (searching from
   // `from`), or `timeout_ms` passes. Returns the position after the needle,
@@ -59,9 +75,14 @@ class DoorProcess {
   const std::string& received() const { return received_; }
 
  private:
+  // Starts `program` with `door_fd` as its fd 0 and 1.
+  void Spawn(const std::string& dir, const std::vector<std::string>& args,
+             const std::map<std::string, std::string>& env, const std::string& program,
+             int door_fd);
   bool ReadSome(int timeout_ms);
   pid_t pid_ = -1;
   int fd_ = -1;
+  int port_slave_fd_ = -1;
   bool exited_ = false;
   int status_ = 0;
   std::string received_;
