@@ -168,6 +168,16 @@ TEST_F(InputTest, NonPrintableLocalKeyLeavesTheRemoteByte) {
   EXPECT_EQ(s().LastKeyCode, 15104);
 }
 
+TEST_F(InputTest, CallersBytesNeverReachTheSysopKeys) {
+  // A zero byte and a scan code from the line are not a local F5 (the shell):
+  // the zero is dropped and "?" is typed text.
+  s().LastKeyCode = 0;
+  caller().At(Sec(1), std::string("\0?\x1b\r", 4));
+  DoorInput(kLine);
+  EXPECT_EQ(s().InputLine, "?");
+  EXPECT_EQ(s().LastKeyCode, 0);
+}
+
 TEST_F(InputTest, LocalKeysRenewTheInactivityClock) {
   local().KeyAt(Sec(7), std::string("\0;", 2));  // F1
   caller().At(Sec(9), "\r");
