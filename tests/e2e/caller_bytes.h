@@ -114,12 +114,12 @@ inline std::string Goodbye(std::string_view board) {
   const std::string first = "Thank you for using " + title;
   const std::string second = "Please wait while " + std::string(board) + " reloads.";
   const int second_col = CentreColumn(second.size());
-  return kCls + kCrLf + "\x1b[2;" + std::to_string(CentreColumn(first.size())) + "f" +
-         Colour(14) + "Thank you for using " + kReset + Colour(12) + title + kReset +
-         Colour(14) + kReset + kCrLf + kCrLf + "\x1b[4;" + std::to_string(second_col) + "f" +
-         Colour(11) + "Please wait while " + kReset + Colour(13) + std::string(board) + kReset +
-         Colour(11) + " reloads." + kReset +
-         At(4, second_col + static_cast<int>(second.size()), 15, " ") + kCrLf;
+  return kCls + kCrLf + "\x1b[2;" + std::to_string(CentreColumn(first.size())) + "f" + Colour(14) +
+         "Thank you for using " + kReset + Colour(12) + title + kReset + Colour(14) + kReset +
+         kCrLf + kCrLf + "\x1b[4;" + std::to_string(second_col) + "f" + Colour(11) +
+         "Please wait while " + kReset + Colour(13) + std::string(board) + kReset + Colour(11) +
+         " reloads." + kReset + At(4, second_col + static_cast<int>(second.size()), 15, " ") +
+         kCrLf;
 }
 
 }  // namespace gatehouse::e2e::ansi
@@ -129,12 +129,14 @@ namespace gatehouse::e2e {
 // A DOOR.SYS as a Linux board writes it for an ANSI caller on COM port
 // `com_port`: LF line ends, 52 lines, 126 minutes left.
 inline std::string AnsiCallerDoorSys(int com_port = 1) {
+  // clang-format off
   const std::vector<std::string> lines = {
       "COM" + std::to_string(com_port) + ":", "19200", "8", "3", "19200", "Y", "N", "Y", "Y",
       "JOHN Q SMITH", "SPRINGFIELD, MA", "413-555-0100", "413-555-0101", "SECRET", "110", "42",
       "03/14/88", "7560", "126", "GR", "24", "N", "1,2,3", "2", "12/31/99", "17", "Z", "5", "9",
       "120", "2048", "01/01/70", "C:\\PCB", "C:\\PCB\\GEN", "Pat Sysop", "JQS", "00:00", "Y", "N",
       "N", "7", "0", "03/10/88", "09:15", "08:00", "10", "1", "100", "900", "a comment", "3", "12"};
+  // clang-format on
   std::string out;
   for (const auto& l : lines) out += l + "\n";
   return out;

@@ -92,8 +92,8 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
 }
 
 void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& args,
-                        const std::map<std::string, std::string>& env,
-                        const std::string& program, int door_fd) {
+                        const std::map<std::string, std::string>& env, const std::string& program,
+                        int door_fd) {
   const std::string path = BinDir() + "/" + program;
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");

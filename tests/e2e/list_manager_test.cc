@@ -43,8 +43,8 @@ class ListCall : public ::testing::Test {
   void Start(const std::vector<std::string>& list,
              const std::map<std::string, std::string>& env = {}) {
     dir.Write("BBSLIST.TXT", Joined(list));
-    door = std::make_unique<DoorProcess>(dir.path(),
-                                         std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}, env);
+    door = std::make_unique<DoorProcess>(
+        dir.path(), std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}, env);
     ASSERT_TRUE(door->AnswerAnsiQuery());
     mark = door->WaitFor(kCls + Menu(), 20000);
     ASSERT_NE(mark, std::string::npos) << door->received();
@@ -135,15 +135,13 @@ TEST_F(ListCall, SearchesAndViewShowExactlyTheirScreens) {
   // a record of its own).
   Step("S", kCrLf + SearchPrompt("Enter the Three digit Area Code to Search by:"));
   Step("4139\r", Echo("413") + At(13, 4, 15, "") + "\a" +
-                     Matches({kSearchList[0], kSearchList[3],
-                              kBeforeComma}));
+                     Matches({kSearchList[0], kSearchList[3], kBeforeComma}));
   Step("\r", ClearRow23() + kCls + kCls + Menu());
 
   // L, typed in lower case: upper-case state codes followed by two blanks.
   Step("l", kCrLf + SearchPrompt("Enter the Two Letter State Code to Search by: (EX: MA)"));
-  Step("ma\r", Echo("ma") + Matches({kSearchList[0], kSearchList[3],
-                                     kBeforeComma,
-                                     kSearchList[7]}));
+  Step("ma\r",
+       Echo("ma") + Matches({kSearchList[0], kSearchList[3], kBeforeComma, kSearchList[7]}));
   Step("\r", ClearRow23() + kCls + kCls + Menu());
 
   // G: the codes legend in green over the menu, then the prompt; the symbol
@@ -182,8 +180,8 @@ std::string AddForm() {
       "###-###-####  !-City-&-State--------!-----BBS-Name-&-Codes-------------------!";
   return kCrLf + kCls + At(2, 10, 2, ansi::LegendBox()) + kCrLf +
          At(12, 12, 6, "OK, Enter BBS Number and info in below format") +
-         At(13, 12, 6, " ===>>>   Do NOT Use ANY COMMAS!!!!  <<<===") + At(15, 1, 5, guide) + kCrLf +
-         At(16, 1, 0, "");
+         At(13, 12, 6, " ===>>>   Do NOT Use ANY COMMAS!!!!  <<<===") + At(15, 1, 5, guide) +
+         kCrLf + At(16, 1, 0, "");
 }
 
 const std::vector<std::string> kSmallList = {
