@@ -13,10 +13,18 @@ namespace gatehouse {
 
 FileLock::FileLock(const std::string& path) {
   const std::string lock_path = path + ".LCK";
+  // The lock file's mode follows the umask, so nodes running as different
+  // users of one group can share it; a lock file another user made and this
+  // one may only read still locks, since flock needs no write access.
   int fd;
   do {
-    fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  if (fd < 0 && errno == EACCES) {
+    do {
+      fd = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+  }
   if (fd < 0) return;
   int rc;
   do {

@@ -108,6 +108,32 @@ TEST_F(FileLockTest, IsNotHeldWhenTheLockFileCannotBeCreated) {
   EXPECT_FALSE(lock.held());
 }
 
+// Nodes of one board may run as different users: a lock file made by
+// another user, which this one may only read, still gives the lock.
+TEST_F(FileLockTest, ALockFileThisUserMayOnlyReadStillLocks) {
+  const std::string list = Path("BBSLIST.TXT");
+  ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  const int made = open((list + ".LCK").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0444);
+  ASSERT_GE(made, 0);
+  close(made);
+  ASSERT_EQ(chmod((list + ".LCK").c_str(), 0444), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Root may write any file: the child drops to nobody to be refused.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    FileLock lock(list);
+    if (!lock.held()) _exit(1);
+    const int other = open((list + ".LCK").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool excluded = other >= 0 && flock(other, LOCK_EX | LOCK_NB) != 0;
+    _exit(excluded ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(FileLockTest, ReplaceWritesTheWholeFileAndKeepsItsPermissions) {
   const std::string drop = Path("DOOR.SYS");
   std::ofstream(drop) << "old contents that are longer than the new ones\r\n";
