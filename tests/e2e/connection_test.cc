@@ -2,6 +2,7 @@
 // the drop file (here a pseudo-terminal standing in for it), and a telnet
 // client's negotiation mixed into the caller's keys.
 #include <gtest/gtest.h>
+#include <termios.h>
 
 #include <chrono>
 #include <map>
@@ -57,6 +58,10 @@ TEST_F(Connection, WholeCallOnTheDirectPort) {
   ASSERT_NE(welcome, std::string::npos) << door.received();
   const std::size_t menu = door.WaitFor(kCls + Menu(), 20000, welcome);
   ASSERT_NE(menu, std::string::npos) << door.received();
+  termios during{};
+  ASSERT_EQ(tcgetattr(door.port_slave_fd(), &during), 0);
+  EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
 
   // The port is raw: no CR added to line ends, the key not echoed by the
   // terminal; what follows Q is exactly the goodbye.
@@ -67,6 +72,11 @@ TEST_F(Connection, WholeCallOnTheDirectPort) {
   EXPECT_EQ(door.Wait(), 0);
   EXPECT_EQ(door.received().substr(menu), goodbye);
   ExpectWrittenBack();
+  // The port's settings are put back when the door lets it go.
+  termios after{};
+  ASSERT_EQ(tcgetattr(door.port_slave_fd(), &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), static_cast<tcflag_t>(ICANON | ECHO | ISIG));
+  EXPECT_NE(after.c_oflag & OPOST, 0u);
 }
 
 TEST_F(Connection, PortHungUpAtTheMenuEndsTheCall) {

@@ -72,6 +72,8 @@ class DoorProcess {
   int Wait(int timeout_ms = 15000);
 
   pid_t pid() const { return pid_; }
+  // The slave side of the pseudo port, as this side holds it; -1 without one.
+  int port_slave_fd() const { return port_slave_fd_; }
   const std::string& received() const { return received_; }
 
  private:
