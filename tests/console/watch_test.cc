@@ -268,7 +268,7 @@ class LocalSignalTest : public WatchTest, public ::testing::WithParamInterface<i
     WatchTest::TearDown();
   }
   static constexpr int kSignals[3] = {SIGHUP, SIGTERM, SIGPIPE};
-  struct sigaction saved_[3] {};
+  struct sigaction saved_[3]{};
 };
 
 TEST_P(LocalSignalTest, EndsTheSession) {

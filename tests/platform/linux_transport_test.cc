@@ -188,7 +188,7 @@ TEST_F(SocketCallerTest, TheIdleReopenLosesNoKeyAndKeepsItsPlaceInANegotiation) 
   EXPECT_FALSE(t.HasBuffered());
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
   EXPECT_TRUE(t.HasBuffered());
-  WriteTo(caller(), std::string("\x00\x19\xff\xf0" "c", 5));
+  WriteTo(caller(), std::string("\x00\x19\xff\xf0", 4) + "c");
   EXPECT_EQ(t.ReadChar(), 'b');
   AwaitInput(t);
   EXPECT_EQ(t.ReadChar(), 'c');
