@@ -1,6 +1,8 @@
 #include "app/qlist.h"
 
 #include <new>
+#include <stdexcept>
+#include <system_error>
 
 #include "app/menu.h"
 #include "door/error_trap.h"
@@ -58,6 +60,17 @@ int RunQlist(const std::string& command_tail) {
       gatehouse::DoorErrorTrap(error.code, error.location);
     } catch (const std::bad_alloc&) {
       gatehouse::DoorErrorTrap(kOutOfMemory, 0);
+    } catch (const std::system_error& error) {
+      gatehouse::DoorErrorTrap(error.code().category() == std::generic_category() ||
+                                       error.code().category() == std::system_category()
+                                   ? gatehouse::ErrorCodeFromErrno(error.code().value())
+                                   : gatehouse::err::kDeviceIo,
+                               0);
+    } catch (const std::out_of_range&) {
+      gatehouse::DoorErrorTrap(gatehouse::err::kSubscript, 0);
+    } catch (const std::exception&) {
+      // Any other failure of the library is a bad argument somewhere.
+      gatehouse::DoorErrorTrap(gatehouse::err::kIllegalFunctionCall, 0);
     }
   } catch (const gatehouse::ProgramEnd&) {
   } catch (...) {

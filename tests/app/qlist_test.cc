@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <functional>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -143,6 +146,41 @@ TEST_F(QlistTest, ARuntimeErrorGoesToTheErrorTrapAndTheDoorStillReturnsZero) {
   EXPECT_EQ(RunQlist("LOCAL"), 0);
   const std::string log = ReadFile("GHOUSE.ERR");
   EXPECT_EQ(log.rfind("Gatehouse: ERROR #  75  in Line 121", 0), 0u) << log;
+}
+
+// A failure of the library below the door, not one of the door's own
+// errors, still reaches the trap with the nearest code and is logged.
+TEST_F(QlistTest, ALibraryFailureGoesToTheErrorTrapWithTheNearestCode) {
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    const char* logged;
+  } cases[] = {
+      {"no space", [] { throw std::system_error(ENOSPC, std::generic_category()); },
+       "Gatehouse: ERROR #  61  in Line 0 "},
+      {"out of range", [] { throw std::out_of_range("substr"); },
+       "Gatehouse: ERROR #  9  in Line 0 "},
+      {"other", [] { throw std::invalid_argument("stoi"); },
+       "Gatehouse: ERROR #  5  in Line 0 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreshStart();
+    std::filesystem::remove("GHOUSE.ERR");
+    WriteFile("qlist.cfg", "DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
+    WriteFile("door.sys", BoardDoorSys());
+    bool thrown = false;
+    caller().on_send = [&](std::string_view bytes) {
+      if (!thrown && bytes.find("Choose Option Wanted") != std::string_view::npos) {
+        thrown = true;
+        c.fail();
+      }
+    };
+    EXPECT_EQ(RunQlist("QLIST.CFG /FD"), 0);
+    caller().on_send = nullptr;
+    const std::string log = ReadFile("GHOUSE.ERR");
+    EXPECT_EQ(log.rfind(c.logged, 0), 0u) << log;
+  }
 }
 
 }  // namespace
