@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/cp437.h"
+
 namespace gatehouse {
 
 namespace {
@@ -29,7 +31,30 @@ TerminalConsole::TerminalConsole(Clock& clock, int in_fd, int out_fd) : clock_(c
   EnterTerminal();
 }
 
-TerminalConsole::~TerminalConsole() { LeaveTerminal(); }
+TerminalConsole::~TerminalConsole() {
+  const bool shown = active_ && !hung_up_;
+  LeaveTerminal();
+  if (shown) WriteOut(TextWindowAsLines(screen_));
+}
+
+std::string TextWindowAsLines(const PcScreen& screen) {
+  constexpr int kLastTextRow = 23;
+  int last = 0;
+  for (int row = 1; row <= kLastTextRow; ++row) {
+    for (int col = 1; col <= PcScreen::kCols; ++col) {
+      const std::uint8_t ch = screen.At(row, col).ch;
+      if (ch != ' ' && ch != 0) last = row;
+    }
+  }
+  std::string out;
+  for (int row = 1; row <= last; ++row) {
+    int end = PcScreen::kCols;
+    while (end > 0 && (screen.At(row, end).ch == ' ' || screen.At(row, end).ch == 0)) --end;
+    for (int col = 1; col <= end; ++col) out += Cp437ToUtf8(screen.At(row, col).ch);
+    out += "\r\n";
+  }
+  return out;
+}
 
 void TerminalConsole::EnterTerminal() {
   if (in_fd_ < 0 || hung_up_ || active_) return;

@@ -4,7 +4,10 @@
 // alternate screen, redrawn by frame differences) and its keys are decoded
 // into PC key codes; the terminal is in raw mode while the console owns it
 // and is put back (settings, normal screen, visible cursor) on destruction
-// and for the sysop's shell. Headless, the emulated screen still takes all
+// and for the sysop's shell. When the console ends, the text window's last
+// screen is written to the normal screen as plain lines, so that the end of
+// the call ("Returning you to DOS", the goodbye) stays in the sysop's terminal
+// above the shell prompt. Headless, the emulated screen still takes all
 // local output, Present does nothing and no key ever arrives.
 #pragma once
 
@@ -65,5 +68,9 @@ class TerminalConsole final : public LocalConsole {
   KeyDecoder decoder_;
   std::deque<std::string> keys_;
 };
+
+// The text rows (1 to 23) of `screen` as UTF-8 lines, each ended by CR LF,
+// without colours, trailing blanks or the blank rows after the last text.
+std::string TextWindowAsLines(const PcScreen& screen);
 
 }  // namespace gatehouse

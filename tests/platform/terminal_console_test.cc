@@ -96,6 +96,28 @@ TEST_F(TerminalConsoleTest, MirrorsTheScreenByDifferencesOnTheAlternateScreen) {
   EXPECT_TRUE(Contains(last, "\x1b[?25h"));
 }
 
+// The end of the call stays readable in the sysop's terminal after the
+// door: the text window's rows as plain lines below the normal screen.
+TEST_F(TerminalConsoleTest, LeavesTheLastTextScreenInTheNormalScreen) {
+  {
+    TerminalConsole console(clock_, slave_, slave_);
+    console.Screen().Write("Thank you  \x1b[3;5H\xC9\xCD\x1b[24;1Hstatus bar");
+    console.Present();
+    Drain(master_);
+  }
+  const std::string last = Drain(master_);
+  const std::size_t normal = last.find("\x1b[?1049l");
+  ASSERT_NE(normal, std::string::npos);
+  // The pty's output processing turns each LF into CR LF.
+  EXPECT_EQ(last.substr(normal + 8),
+            "Thank you\r\r\n\r\r\n    \u2554\u2550\r\r\n");
+}
+
+TEST(TextWindowAsLinesTest, ABlankScreenGivesNothing) {
+  PcScreen screen;
+  EXPECT_EQ(TextWindowAsLines(screen), "");
+}
+
 TEST_F(TerminalConsoleTest, DecodesKeysAndTimesALoneEscapeOnTheClock) {
   TerminalConsole console(clock_, slave_, slave_);
   EXPECT_EQ(console.ReadKey(), "");
