@@ -3,7 +3,15 @@
 #include <array>
 
 #include "door/errors.h"
+#include "dropfile/callinfo_bbs.h"
+#include "dropfile/chain_txt.h"
 #include "dropfile/door_sys.h"
+#include "dropfile/dorinfo_def.h"
+#include "dropfile/pcboard_sys.h"
+#include "dropfile/sfdoors_dat.h"
+#include "dropfile/tribbs_sys.h"
+#include "dropfile/userinfo_dat.h"
+#include "dropfile/users_sys.h"
 
 namespace gatehouse {
 
@@ -11,21 +19,20 @@ namespace {
 
 struct ReaderEntry {
   DropFormat format;
-  void (*read)();  // nullptr: not part of this build
-  int location;    // the reader's line number in the error log
+  void (*read)();
 };
 
 constexpr std::array<ReaderEntry, 10> kReaders = {{
-    {kPcboardSys, nullptr, 50},
-    {kUsersSys, nullptr, 0},
-    {kDoorSys, ReadDoorSys, 30},
-    {kCallinfoBbs, nullptr, 20},
-    {kChainTxt, nullptr, 130},
-    {kDorinfoDef, nullptr, 40},
-    {kSfdoorsDat, nullptr, 120},
-    {kUserinfoDat, nullptr, 75},
-    {kGtuserBbs, nullptr, 45},
-    {kTribbsSys, nullptr, 73},
+    {kPcboardSys, ReadPcboardSys},
+    {kUsersSys, ReadUsersSys},
+    {kDoorSys, ReadDoorSys},
+    {kCallinfoBbs, ReadCallinfoBbs},
+    {kChainTxt, ReadChainTxt},
+    {kDorinfoDef, ReadDorinfoDef},
+    {kSfdoorsDat, ReadSfdoorsDat},
+    {kUserinfoDat, ReadUserinfoDat},
+    {kGtuserBbs, ReadGtuserBbs},
+    {kTribbsSys, ReadTribbsSys},
 }};
 
 }  // namespace
@@ -33,7 +40,6 @@ constexpr std::array<ReaderEntry, 10> kReaders = {{
 void ReadDropFile(DropFormat format) {
   for (const ReaderEntry& r : kReaders) {
     if (r.format != format) continue;
-    if (r.read == nullptr) throw DoorError{err::kIllegalFunctionCall, r.location};
     r.read();
     return;
   }

@@ -3,7 +3,14 @@
 #include <array>
 
 #include "door/errors.h"
+#include "dropfile/callinfo_bbs.h"
 #include "dropfile/door_sys.h"
+#include "dropfile/dorinfo_def.h"
+#include "dropfile/pcboard_sys.h"
+#include "dropfile/sfdoors_dat.h"
+#include "dropfile/tribbs_sys.h"
+#include "dropfile/userinfo_dat.h"
+#include "dropfile/users_sys.h"
 #include "dropfile/session.h"
 
 namespace gatehouse {
@@ -14,20 +21,20 @@ void WriteNothing() {}
 
 struct WriterEntry {
   DropFormat format;
-  void (*write)();  // nullptr: not part of this build
+  void (*write)();
 };
 
 constexpr std::array<WriterEntry, 10> kWriters = {{
-    {kPcboardSys, nullptr},
-    {kUsersSys, nullptr},
+    {kPcboardSys, WritePcboardSys},
+    {kUsersSys, WriteUsersSys},
     {kDoorSys, WriteDoorSys},
-    {kCallinfoBbs, nullptr},
+    {kCallinfoBbs, WriteCallinfoBbs},
     {kChainTxt, WriteNothing},
-    {kDorinfoDef, nullptr},
-    {kSfdoorsDat, nullptr},
-    {kUserinfoDat, nullptr},
+    {kDorinfoDef, WriteDorinfoDef},
+    {kSfdoorsDat, WriteSfdoorsDat},
+    {kUserinfoDat, WriteUserinfoDat},
     {kGtuserBbs, WriteNothing},
-    {kTribbsSys, nullptr},
+    {kTribbsSys, WriteTribbsSys},
 }};
 
 }  // namespace
@@ -35,7 +42,6 @@ constexpr std::array<WriterEntry, 10> kWriters = {{
 bool WriteDropFile(int type) {
   for (const WriterEntry& w : kWriters) {
     if (w.format != type) continue;
-    if (w.write == nullptr) throw DoorError{err::kIllegalFunctionCall, 0};
     w.write();
     return true;
   }
