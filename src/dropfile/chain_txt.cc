@@ -1,11 +1,176 @@
 #include "dropfile/chain_txt.h"
 
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+
 #include "door/errors.h"
+#include "dropfile/session.h"
+#include "dropfile/textfile.h"
+#include "platform/platform.h"
 
 namespace gatehouse {
 
-// Not part of this build yet: the call goes to the error trap.
-void ReadChainTxt() { throw DoorError{err::kIllegalFunctionCall, 130}; }
-void ReadGtuserBbs() { throw DoorError{err::kIllegalFunctionCall, 45}; }
+namespace {
+
+// ---------------------------------------------------------------- CHAIN.TXT
+
+constexpr int kChainLines = 29;
+constexpr int kChainLocation = 130;  // the reader's number in the error log
+
+// How one CHAIN.TXT line is read into the session record.
+struct ChainLine {
+  int line;
+  void (*read)(DoorSession&, const std::string&);
+};
+
+// Minutes from the seconds left, the remainder dropped; a value beyond the
+// 16-bit minutes field is an overflow.
+int WholeMinutes(const std::string& seconds) {
+  const Long minutes = ToLong(seconds, kChainLocation) / 60;
+  if (minutes < std::numeric_limits<std::int16_t>::min() ||
+      minutes > std::numeric_limits<std::int16_t>::max()) {
+    throw DoorError{err::kOverflow, kChainLocation};
+  }
+  return static_cast<int>(minutes);
+}
+
+// The lines the door uses, in file order; every other line is ignored.
+constexpr std::array<ChainLine, 9> kChainTable = {{
+    {3, [](DoorSession& s, const std::string& v) { s.UserName = v; }},
+    {8, [](DoorSession& s, const std::string& v) { s.LastCallDate = v; }},
+    {11, [](DoorSession& s, const std::string& v) { s.SecurityLevel = ToLong(v, kChainLocation); }},
+    // ANSI: any "1" in the line turns colour on; otherwise it stays as it was.
+    {14,
+     [](DoorSession& s, const std::string& v) {
+       if (v.find('1') != std::string::npos) s.ColorOn = -1;
+     }},
+    {16, [](DoorSession& s, const std::string& v) { s.StartTimeLeft = WholeMinutes(v); }},
+    // Connect speed; "KB" (the board's own keyboard) is a local call.
+    {20,
+     [](DoorSession& s, const std::string& v) {
+       s.BaudRate = v.find("KB") != std::string::npos ? "LOCAL" : v;
+     }},
+    {21, [](DoorSession& s, const std::string& v) { s.ComPort = ToInt(v, kChainLocation); }},
+    {27, [](DoorSession& s, const std::string& v) { s.Uploads = ToLong(v, kChainLocation); }},
+    {29, [](DoorSession& s, const std::string& v) { s.Downloads = ToLong(v, kChainLocation); }},
+}};
+
+// --------------------------------------------------------------- GTUSER.BBS
+
+constexpr int kGtuserLocation = 45;
+
+// The security level coded by the first character of the line.
+Long LevelOf(unsigned char c) {
+  if (c >= '0' && c <= '9') return 110 - c;  // 62 down to 53
+  if (c >= 'A' && c <= 'Z') return 117 - c;  // 52 down to 27
+  if (c >= 'a' && c <= 'z') return 123 - c;  // 26 down to 1
+  return 63;
+}
+
+// The blank positions that cut the GTUSER.BBS line into its words. Each is
+// the next blank after the one before; after the sixth one character is
+// skipped before searching. A blank that is not there is the end of the line,
+// so the words after it read as empty.
+class GtuserWords {
+ public:
+  explicit GtuserWords(const std::string& line) : line_(line) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < cuts_.size(); ++k) {
+      cuts_[k] = NextBlank(from);
+      from = cuts_[k] + (k == 5 ? 2 : 1);
+    }
+  }
+  // The word between blank n and blank n + 1 (1-based, as s1..s9), from the
+  // first blank on, trimmed.
+  std::string Word(int n) const {
+    const std::size_t a = cuts_[static_cast<std::size_t>(n - 1)];
+    const std::size_t b = cuts_[static_cast<std::size_t>(n)];
+    if (a >= line_.size() || b <= a) return "";
+    return TrimBlanks(std::string_view(line_).substr(a, b - a));
+  }
+
+ private:
+  std::size_t NextBlank(std::size_t from) const {
+    if (from >= line_.size()) return line_.size();
+    const std::size_t at = line_.find(' ', from);
+    return at == std::string::npos ? line_.size() : at;
+  }
+  const std::string& line_;
+  std::array<std::size_t, 9> cuts_{};
+};
+
+// The speed word: "port,connect" or just the connect speed; a word holding
+// LOCAL is a call at the board's console.
+void ReadSpeedWord(DoorSession& s, const std::string& word) {
+  const std::size_t comma = word.find(',');
+  if (comma == std::string::npos) {
+    s.BaudRate = word;
+  } else {
+    const std::string port = word.substr(0, comma);
+    s.PortSpeed = port.substr(std::min(port.find_first_not_of(' '), port.size()));
+    const std::string connect = word.substr(comma + 1);
+    s.BaudRate = connect.substr(0, connect.find_last_not_of(' ') + 1);
+  }
+  if (word.find("LOCAL") != std::string::npos) s.BaudRate = "LOCAL";
+}
+
+// ";" stands for a blank inside a name.
+std::string NameWord(std::string word) {
+  std::replace(word.begin(), word.end(), ';', ' ');
+  return word;
+}
+
+}  // namespace
+
+void ReadChainTxt() {
+  DoorSession& s = Session();
+  s.DropFileType = kChainTxt;
+  CheckDropFile(s.DropFilePath, kChainLocation);
+  const DropLines lines(s.DropFilePath, kChainLines, /*trim=*/true, kChainLocation);
+  for (const ChainLine& rule : kChainTable) rule.read(s, lines[rule.line]);
+  s.LocalDisplay = -1;
+  s.NodeNumber = 1;
+  s.TimesOn = 1;  // the file has no count of calls
+  s.LogonTime = TimeNowHhMm();
+  s.LogonMinute = HhMmToMinutes(s.LogonTime, kChainLocation);
+}
+
+void ReadGtuserBbs() {
+  DoorSession& s = Session();
+  s.DropFileType = kGtuserBbs;
+  CheckDropFile(s.DropFilePath, kGtuserLocation);
+  const DropLines lines(s.DropFilePath, 1, /*trim=*/true, kGtuserLocation);
+  const std::string& line = lines[1];
+  if (line.empty()) throw DoorError{err::kInputPastEnd, kGtuserLocation};
+  const GtuserWords words(line);
+
+  s.SecurityLevel = LevelOf(static_cast<unsigned char>(line[0]));
+  s.FirstName = words.Word(1);
+  s.LastName = NameWord(words.Word(2));
+  s.UserName = s.FirstName + " " + s.LastName;
+  ReadSpeedWord(s, words.Word(4));
+  if (words.Word(5) == "ANSI") s.ColorOn = -1;
+  s.LastCallDate = words.Word(6);
+  const int first_time = ToInt(words.Word(7), kGtuserLocation);
+  const int second_time = ToInt(words.Word(8), kGtuserLocation);
+
+  s.LogonTime = line.size() > 5 ? line.substr(line.size() - 5) : line;
+  s.LogonMinute = HhMmToMinutes(s.LogonTime, kGtuserLocation);
+  // The minutes the caller has spent on the board since logging on; a call
+  // that began before midnight counts across it.
+  const DateTime now = Plat().clock().Now();
+  int spent = now.hour * 60 + now.minute - s.LogonMinute;
+  if (spent < 0) spent += 1440;
+  const long left = static_cast<long>(std::min(first_time, second_time)) - spent;
+  if (left < std::numeric_limits<std::int16_t>::min() ||
+      left > std::numeric_limits<std::int16_t>::max()) {
+    throw DoorError{err::kOverflow, kGtuserLocation};
+  }
+  s.StartTimeLeft = static_cast<int>(left);
+  s.LocalDisplay = -1;
+  s.TimesOn = 1;  // the file has no count of calls
+}
 
 }  // namespace gatehouse
