@@ -221,7 +221,11 @@ void DoorInput(const InputArgs& args) {
     if (!local.empty()) {
       d.LastKeyTime = DoorSecondsNow();
       DoorKeyCode(local);
-      if (HandleSysopKey()) return;
+      const SysopKeyResult key = HandleSysopKey();
+      if (key == SysopKeyResult::kEndInput) return;
+      // A chat or the shell may have taken minutes; the caller gets the
+      // whole time-out again to finish what was half typed.
+      if (key == SysopKeyResult::kResumed) st.start_time = DoorSecondsNow();
     }
     if (args.timeout != 0 && SecondsSince(st.start_time) > std::labs(args.timeout)) {
       d.InputLine = "-1";

@@ -1,12 +1,34 @@
 // The sysop's special keys at the local console.
+//
+// Only keys of the local keyboard reach them; the caller's bytes never do.
+// Every key acts at once in the middle of whatever input the caller is at:
+//   Up / Down      five minutes more / less for the caller (TimeAdjust)
+//   Right / Left   security level one up / down
+//   Home           flips between the status bar and the help bar
+//   F3, F4, F7     flip PrinterOn, PageBell, CallerAlarm (written back to
+//                  the drop file; the door itself acts on none of them) and
+//                  show the help bar with their new state
+//   F5             the sysop's shell
+//   F8             sends the caller back to the board, with the goodbye
+//   F9             local display off / on
+//   F10            the sysop's chat (nothing while one runs)
+//   Escape         ends the chat (nothing outside one)
+//   Alt-X, Alt-N   flip the PCBoard sysop flag between " " and "X" / "N"
+// Every other key is ignored.
 #pragma once
 
 namespace gatehouse {
 
+// What the interrupted input does after a sysop key.
+enum class SysopKeyResult {
+  kGoOn,      // the input goes on as it was
+  kEndInput,  // the input ends at once, without a new line (Escape in a chat)
+  kResumed,   // a chat or the shell ran inside the input and gave it back its
+              // screen, cursor and text; its time-out counts anew from now
+};
+
 // Acts on LastKeyCode, a key of the local keyboard, in the middle of an
-// input. Returns true when the current input must end at once without a new
-// line (Escape during a chat). No key acts yet: every key is ignored and
-// the result is false.
-bool HandleSysopKey();
+// input. F8 does not return (the session ends).
+SysopKeyResult HandleSysopKey();
 
 }  // namespace gatehouse

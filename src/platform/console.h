@@ -31,6 +31,13 @@ class LocalConsole {
   // it back afterwards.
   virtual void SuspendForShell() = 0;
   virtual void ResumeAfterShell() = 0;
+  // Runs the sysop's interactive shell on the console's terminal and waits
+  // for it, the terminal handed over for the run and taken back after (the
+  // screen is drawn whole again at the next Present). Returns the shell's
+  // exit status, or -1 when it could not be started or did not exit
+  // normally. Without a terminal nothing runs and the answer is -1: the
+  // shell never runs on the caller's connection.
+  virtual int RunShell() { return -1; }
   // True when there is a real terminal behind the console.
   virtual bool HasTerminal() const = 0;
 };

@@ -89,7 +89,9 @@ int RunQuietCommand(const std::string& command) {
   });
 }
 
-int RunInteractiveShell() {
+int RunInteractiveShell() { return RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO); }
+
+int RunInteractiveShell(int in_fd, int out_fd) {
   const char* shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
   const char* argv[] = {shell, nullptr};
@@ -101,7 +103,15 @@ int RunInteractiveShell() {
   struct sigaction old_quit {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  const int status = Spawn(argv, [](int) { return true; });
+  const int status = Spawn(argv, [in_fd, out_fd](int) {
+    // Copies first, so that neither descriptor is overwritten before it is
+    // placed; the copies close at exec.
+    const int in = fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
+    const int out = fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
+    if (in < 0 || out < 0) return false;
+    return dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
+           dup2(out, STDERR_FILENO) >= 0;
+  });
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return status;

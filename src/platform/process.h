@@ -11,7 +11,13 @@ namespace gatehouse {
 int RunQuietCommand(const std::string& command);
 
 // Runs $SHELL (else /bin/sh) interactively on the process's own terminal and
-// waits for it.
+// waits for it. Returns its exit status, or -1 when it could not be started
+// or did not exit normally.
 int RunInteractiveShell();
+
+// The same on the terminal of `in_fd` (the shell's standard input) and
+// `out_fd` (its standard output and error); the descriptors stay the
+// caller's.
+int RunInteractiveShell(int in_fd, int out_fd);
 
 }  // namespace gatehouse

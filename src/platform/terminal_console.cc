@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/process.h"
 
 namespace gatehouse {
 
@@ -152,5 +153,14 @@ std::int64_t TerminalConsole::KeyDeadlineMs() const {
 void TerminalConsole::SuspendForShell() { LeaveTerminal(); }
 
 void TerminalConsole::ResumeAfterShell() { EnterTerminal(); }
+
+int TerminalConsole::RunShell() {
+  if (!HasTerminal()) return -1;
+  SuspendForShell();
+  WriteOut("\r\nType exit to return to the door.\r\n");
+  const int status = RunInteractiveShell(in_fd_, out_fd_);
+  ResumeAfterShell();
+  return status;
+}
 
 }  // namespace gatehouse

@@ -47,6 +47,8 @@ class TerminalConsole final : public LocalConsole {
   void Present() override;
   void SuspendForShell() override;
   void ResumeAfterShell() override;
+  // $SHELL (else /bin/sh) on this console's terminal.
+  int RunShell() override;
   bool HasTerminal() const override { return in_fd_ >= 0 && !hung_up_; }
 
   // True when a key has been decoded and not read yet.

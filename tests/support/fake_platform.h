@@ -84,6 +84,16 @@ class ScriptedConsole final : public LocalConsole {
   void SuspendForShell() override {}
   void ResumeAfterShell() override {}
   bool HasTerminal() const override { return false; }
+  // The sysop's shell: counted, and `on_shell` runs in its place (to let
+  // time pass or to look at the screen while the shell has the terminal).
+  int RunShell() override {
+    ++shells;
+    if (on_shell) on_shell();
+    return shell_status;
+  }
+  std::function<void()> on_shell;
+  int shells = 0;
+  int shell_status = 0;
 
  private:
   struct Press {
