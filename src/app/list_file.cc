@@ -86,6 +86,9 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
   auto window = std::make_unique<char[]>(kWindowBytes);
   char* const buf = window.get();
   std::size_t kept = 0;  // the unfinished segment carried to the front
+  // The window before was one run cut at the window's size: the end that
+  // follows it belongs to that piece, not to an empty record of its own.
+  bool cut = false;
   for (;;) {
     ssize_t n;
     do {
@@ -94,25 +97,29 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
     if (n < 0) gatehouse::ThrowErrno(errno, location);
     const std::size_t len = kept + static_cast<std::size_t>(n);
     const bool at_eof = n == 0;
+    const std::size_t from = cut && len > 0 && IsEnd(buf[0]) ? 1 : 0;
     // The region of finished segments: up to the last end in the window; at
     // the end of the file, or when one run fills the window, all of it.
     std::size_t done = len;
-    if (!at_eof && len < kWindowBytes) {
-      done = 0;
-    }
+    cut = false;
     if (!at_eof) {
+      done = 0;
       for (std::size_t i = len; i > 0; --i) {
         if (IsEnd(buf[i - 1])) {
           done = i;
           break;
         }
       }
+      if (done == 0 && len == kWindowBytes) {
+        done = len;
+        cut = true;
+      }
     }
-    if (done > 0) {
+    if (done > from) {
       if (by_hits) {
-        ScanHits(buf, buf + done, key, on_match);
+        ScanHits(buf + from, buf + done, key, on_match);
       } else {
-        ScanEverySegment(buf, buf + done, key, on_match);
+        ScanEverySegment(buf + from, buf + done, key, on_match);
       }
     }
     if (at_eof) return;

@@ -37,8 +37,9 @@ bool RecordMatches(std::string_view record, const ListKey& key);
 // kWindowBytes, and calls `on_match` with each record that matches `key`, in
 // file order; the view is valid during the call only. Memory stays the
 // window's whatever the file's size: a run longer than the window is cut into
-// records of the window's size. A read failure throws DoorError at
-// `location`; whatever `on_match` throws passes through.
+// records of the window's size, the last piece ended by the run's own end (so
+// a run of exactly the window's size is one record). A read failure throws
+// DoorError at `location`; whatever `on_match` throws passes through.
 inline constexpr std::size_t kWindowBytes = 64 * 1024;
 void ScanRecords(int fd, const ListKey& key, const std::function<void(std::string_view)>& on_match,
                  int location);

@@ -83,5 +83,47 @@ TEST_F(ListFileTest, ARunLongerThanTheWindowComesInWindowSizedRecords) {
   EXPECT_EQ(Scan("list", {MatchRule::kContains, "@"}), std::vector<std::string>({"a@", "b@"}));
 }
 
+TEST_F(ListFileTest, TheEndAfterARunCutAtTheWindowEndsThatRunNotAnEmptyRecord) {
+  const std::size_t w = kWindowBytes;
+  struct Case {
+    std::size_t run;
+    std::string after;
+    std::vector<std::string> records;  // the run's pieces by size, then the rest
+  };
+  const Case cases[] = {
+      {w, ",y\r\n", {"W", "y"}},
+      {w, "\r\ny", {"W", "y"}},
+      {w, ",,y", {"W", "", "y"}},
+      {w, "\r\n,y", {"W", "", "y"}},
+      {w - 1, ",y", {"W-1", "y"}},
+      {w + 1, ",y", {"W", "x", "y"}},
+      {2 * w, ",y", {"W", "W", "y"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "run " << c.run << " then '" << c.after << "'");
+    WriteFile("list", "a\r\n" + std::string(c.run, 'x') + c.after);
+    std::vector<std::string> want = {"a"};
+    for (const std::string& r : c.records) {
+      want.push_back(r == "W" ? std::string(w, 'x') : r == "W-1" ? std::string(w - 1, 'x') : r);
+    }
+    // Records compared by size and first byte, so a failure prints short.
+    const auto brief = [](const std::vector<std::string>& records) {
+      std::vector<std::string> out;
+      for (const std::string& r : records) out.push_back(std::to_string(r.size()) + r.substr(0, 1));
+      return out;
+    };
+    // The empty key of the first-three rule takes the empty records only;
+    // the empty contains-key every other one.
+    for (const ListKey& key : {ListKey{MatchRule::kFirstThree, ""}, ListKey{MatchRule::kContains, ""},
+                               ListKey{MatchRule::kContains, "y"}}) {
+      std::vector<std::string> matching;
+      for (const std::string& r : want) {
+        if (RecordMatches(r, key)) matching.push_back(r);
+      }
+      EXPECT_EQ(brief(Scan("list", key)), brief(matching)) << "key '" << key.key << "'";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qlist::testing

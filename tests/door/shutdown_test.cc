@@ -155,18 +155,6 @@ TEST_F(ShutdownTest, NoDropFileReadShowsTheWritingError) {
   EXPECT_EQ(caller().closes, 1);
 }
 
-TEST_F(ShutdownTest, AFormatWithoutAWriterInThisBuildGoesToTheTrap) {
-  RemoteAnsiCaller();
-  s().DropFileType = kPcboardSys;
-  try {
-    DoorShutdown("N");
-    FAIL() << "ended quietly";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code, 5);
-    EXPECT_EQ(e.location, 0);
-  }
-}
-
 TEST_F(ShutdownTest, CarrierLostDuringTheGoodbyeWritesTheDropFileAndEnds) {
   RemoteAnsiCaller();
   DoorSysSession();

@@ -223,22 +223,26 @@ TEST_F(StartupTest, EnvironmentReferencesInTheDropFilePath) {
 }
 
 TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
+  // None of the named files exists: each format's reader is reached, takes
+  // its type and stops the door at its own missing-file line.
   struct Case {
     const char* path;
-    int location;  // of the reader not in this build
+    int type;
+    int location;
   } cases[] = {
-      {"PCBOARD.SYS", 50},     {"C:\\PCB\\USERS.SYS", 0}, {"CALLINFO.BBS", 20},
-      {"CHAIN.TXT", 130},      {"DORINFO1.DEF", 40},      {"\\WC\\DORINFO.DEF", 40},
-      {"X\\DORINFOA.DEF", 40}, {"SFDOORS.DAT", 120},      {"GTUSER.BBS", 45},
-      {"TRIBBS.SYS", 73},
+      {"PCBOARD.SYS", 1, 50},       {"C:\\PCB\\USERS.SYS", 2, 55}, {"CALLINFO.BBS", 4, 20},
+      {"CHAIN.TXT", 5, 130},        {"DORINFO1.DEF", 6, 40},       {"\\WC\\DORINFO.DEF", 6, 40},
+      {"X\\DORINFOA.DEF", 6, 40}, {"SFDOORS.DAT", 7, 120},       {"GTUSER.BBS", 9, 45},
+      {"TRIBBS.SYS", 10, 73},
   };
   for (const Case& c : cases) {
     DoorTest::SetUp();
     Config(std::string(c.path) + "\r\nB\r\nP\r\nS\r\n");
     const std::optional<DoorError> e = Start("QLIST.CFG");
     ASSERT_TRUE(e.has_value()) << c.path;
-    EXPECT_EQ(e->code, 5) << c.path;
+    EXPECT_EQ(e->code, 53) << c.path;
     EXPECT_EQ(e->location, c.location) << c.path;
+    EXPECT_EQ(s().DropFileType, c.type) << c.path;
     CloseConfigFile();
   }
 }
@@ -249,7 +253,7 @@ TEST_F(StartupTest, UserinfoReadsTheDoorSysBesideItFirst) {
   Config("node1\\userinfo.dat\r\nB\r\nP\r\nS\r\n");
   const std::optional<DoorError> e = Start("QLIST.CFG");
   ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->code, 5);  // the USERINFO.DAT reader is not in this build
+  EXPECT_EQ(e->code, 53);  // no USERINFO.DAT over it
   EXPECT_EQ(e->location, 75);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");  // from the DOOR.SYS beside it
   EXPECT_EQ(s().DropFilePath, "NODE1\\USERINFO.DAT");

@@ -1,0 +1,224 @@
+// USERINFO.DAT: the 19-line table read over the DOOR.SYS beside it and
+// written back on its own.
+#include "dropfile/userinfo_dat.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "door/errors.h"
+#include "dropfile/door_sys.h"
+#include "support/door_test.h"
+#include "support/scratch_dir.h"
+
+namespace gatehouse::testing {
+namespace {
+
+// A board's USERINFO.DAT, line 1 first.
+std::vector<std::string> BoardLines() {
+  return {"JOHN Q SMITH",    // 1
+          "14400",           // 2
+          "1",               // 3
+          "Y",               // 4
+          "Y",               // 5
+          "09:15  12-10-93", // 6
+          "0",               // 7
+          "60",              // 8
+          "ABC",             // 9
+          "4",               // 10
+          "2",               // 11
+          "main",            // 12
+          "7",               // 13
+          "x",               // 14
+          "JQS",             // 15
+          "text",            // 16
+          "100000",          // 17
+          "200000",          // 18
+          "12/01/93"};       // 19
+}
+
+// The DOOR.SYS the board wrote beside it: a local port, 126 minutes, a
+// logon at 08:00.
+std::vector<std::string> DoorSysLines() {
+  std::vector<std::string> lines(52);
+  lines[0] = "COM0:";
+  lines[1] = "2400";
+  lines[9] = "JOHN SMITH";
+  lines[18] = "126";
+  lines[35] = "JOHNNY";
+  lines[37] = "N";
+  lines[42] = "01/01/93";
+  lines[43] = "08:00";
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
+  std::string out;
+  for (const auto& l : lines) out += l + end;
+  return out;
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+class UserinfoDatTest : public DoorTest, protected ScratchDir {
+ protected:
+  UserinfoDatTest() : ScratchDir("userinfo-test") {}
+  void SetUp() override {
+    DoorTest::SetUp();
+    s().DropFilePath = "USERINFO.DAT";
+  }
+  // A fresh session reading `lines` from userinfo.dat; the lines written
+  // back.
+  std::vector<std::string> RoundTrip(const std::vector<std::string>& lines) {
+    ResetSession();
+    s().DropFilePath = "USERINFO.DAT";
+    Write("userinfo.dat", Joined(lines, "\r\n"));
+    ReadUserinfoDat();
+    WriteUserinfoDat();
+    return CrLfLines(Read("userinfo.dat"));
+  }
+};
+
+TEST_F(UserinfoDatTest, ReadsTheFieldsOfTheTable) {
+  Write("userinfo.dat", Joined(BoardLines(), "\n"));  // LF-only, as Linux boards write it
+  ReadUserinfoDat();
+  EXPECT_EQ(s().DropFileType, 8);
+  EXPECT_EQ(s().UserName, "JOHN Q SMITH");
+  EXPECT_EQ(s().BaudRate, "14400");
+  EXPECT_EQ(s().CallInfoLine27, "1");
+  EXPECT_EQ(s().AnsiNgText, "Y");
+  EXPECT_EQ(s().ErrorCorrected, 1);
+  EXPECT_EQ(s().LogonStamp, "09:15  12-10-93");
+  EXPECT_EQ(s().LogonTime, "09:15");
+  EXPECT_EQ(s().LogonMinute, 9 * 60 + 15);
+  EXPECT_EQ(s().CallInfoLine10, "0");
+  EXPECT_EQ(s().StartTimeLeft, 60);
+  EXPECT_EQ(s().UserInfoLine9, "ABC");
+  EXPECT_EQ(s().LastConferenceNumber, 4);
+  EXPECT_EQ(s().UserInfoLine11, 2);
+  EXPECT_EQ(s().UserInfoLine12, "main");
+  EXPECT_EQ(s().UserInfoLine13, 7);
+  EXPECT_EQ(s().CallInfoLine36, "x");
+  EXPECT_EQ(s().UserAlias, "JQS");
+  EXPECT_EQ(s().UserInfoLine16, "text");
+  EXPECT_EQ(s().UserInfoLine17, 100000);
+  EXPECT_EQ(s().UserInfoLine18, 200000);
+  EXPECT_EQ(s().LastScanDate, "12/01/93");
+}
+
+TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
+  const std::string door_sys = Joined(DoorSysLines(), "\r\n");
+  Write("door.sys", door_sys);
+  Write("userinfo.dat", Joined(BoardLines(), "\r\n"));
+  s().DropFilePath = "DOOR.SYS";
+  ReadDoorSys();
+  EXPECT_EQ(s().BaudRate, "LOCAL");  // COM0: on the DOOR.SYS
+  s().DropFilePath = "USERINFO.DAT";
+  ReadUserinfoDat();
+  EXPECT_EQ(s().DropFileType, 8);
+  EXPECT_EQ(s().BaudRate, "14400");   // the call is no longer local
+  EXPECT_EQ(s().UserName, "JOHN Q SMITH");
+  EXPECT_EQ(s().UserAlias, "JQS");
+  EXPECT_EQ(s().StartTimeLeft, 60);
+  EXPECT_EQ(s().LogonTime, "09:15");
+  EXPECT_EQ(s().ErrorCorrected, 1);
+  EXPECT_EQ(s().LastScanDate, "12/01/93");
+  EXPECT_EQ(s().NodeNumber, 0);       // what the DOOR.SYS gave stays
+  EXPECT_EQ(s().LocalDisplay, 0);
+
+  ASSERT_EQ(chmod("userinfo.dat", 0640), 0);
+  s().TimeLeft = 52;
+  WriteUserinfoDat();
+  std::vector<std::string> want = BoardLines();
+  want[7] = "52";
+  EXPECT_EQ(CrLfLines(Read("userinfo.dat")), want);
+  EXPECT_EQ(Read("door.sys"), door_sys);
+  EXPECT_FALSE(std::filesystem::exists("USERINFO.DAT"));
+  struct stat st {};
+  ASSERT_EQ(stat("userinfo.dat", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(UserinfoDatTest, FlagsAndValuesAreWrittenInTheirOwnForm) {
+  std::vector<std::string> lines = BoardLines();
+  lines[4] = "y";                // only "Y" counts
+  lines[9] = "3.5";              // a number: halves to even
+  lines[14] = "  JQS  ";         // surrounding blanks dropped
+  lines[18] = "  12/01/93  ";
+  const std::vector<std::string> out = RoundTrip(lines);
+  EXPECT_EQ(s().ErrorCorrected, 0);
+  ASSERT_EQ(out.size(), 19u);
+  EXPECT_EQ(out[4], "N");
+  EXPECT_EQ(out[9], "4");
+  EXPECT_EQ(out[14], "JQS");
+  EXPECT_EQ(out[18], "12/01/93");
+
+  // A scan date set with blanks around it still goes out trimmed; only 1
+  // is an error-correcting connection here.
+  s().LastScanDate = " 01/02/94 ";
+  s().ErrorCorrected = -1;
+  WriteUserinfoDat();
+  const std::vector<std::string> again = CrLfLines(Read("userinfo.dat"));
+  EXPECT_EQ(again[18], "01/02/94");
+  EXPECT_EQ(again[4], "N");
+}
+
+TEST_F(UserinfoDatTest, ShortAndLongFilesAreWrittenBackWithNineteenLines) {
+  std::vector<std::string> lines = BoardLines();
+  lines.resize(5);
+  Write("userinfo.dat", Joined({lines.begin(), lines.end() - 1}, "\n") + "Y");
+  ReadUserinfoDat();
+  EXPECT_EQ(s().ErrorCorrected, 1);
+  EXPECT_EQ(s().LogonTime, "");
+  EXPECT_EQ(s().StartTimeLeft, 0);
+  WriteUserinfoDat();
+  std::vector<std::string> want = lines;
+  want.resize(19);
+  for (int n : {8, 10, 11, 13, 17, 18}) want[n - 1] = "0";
+  EXPECT_EQ(CrLfLines(Read("userinfo.dat")), want);
+
+  lines = BoardLines();
+  lines.push_back("20");
+  EXPECT_EQ(RoundTrip(lines).size(), 19u);
+}
+
+TEST_F(UserinfoDatTest, ReaderFailuresGoToTheTrapAtLine75) {
+  struct Case {
+    int line;  // 0: no file at all
+    const char* value;
+    int code;
+  } cases[] = {
+      {0, "", 53},
+      {8, "40000", 6},        // minutes left: an int
+      {13, "-32769", 6},      // an int
+      {18, "2147483648", 6},  // a long
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("userinfo.dat");
+    if (c.line > 0) {
+      std::vector<std::string> lines = BoardLines();
+      lines[c.line - 1] = c.value;
+      Write("userinfo.dat", Joined(lines, "\r\n"));
+    }
+    ResetSession();
+    s().DropFilePath = "USERINFO.DAT";
+    try {
+      ReadUserinfoDat();
+      ADD_FAILURE() << "read line " << c.line << " of " << c.value;
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.code, c.code) << c.line;
+      EXPECT_EQ(e.location, 75) << c.line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gatehouse::testing
