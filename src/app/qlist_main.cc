@@ -31,12 +31,14 @@ std::string UpperCase(std::string text) {
 }
 
 // The sysop's screen is the door's own terminal in a LOCAL session, and with
-// a direct port when standard input is a terminal; with /FD standard
-// input/output belong to the caller.
+// a direct port when standard input is a terminal. With /FD standard
+// input/output belong to the caller, whose keys must never become the
+// sysop's, even when "LOCAL" turns up elsewhere in the tail (a folder named
+// local in the configuration's path).
 bool ConsoleOnTerminal(const std::string& tail) {
   const std::string upper = UpperCase(tail);
-  return upper.find("LOCAL") != std::string::npos ||
-         (upper.find("/FD") == std::string::npos && ::isatty(0) == 1);
+  if (upper.find("/FD") != std::string::npos) return false;
+  return upper.find("LOCAL") != std::string::npos || ::isatty(0) == 1;
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ void DoorChat() {
   const int row = d.CursorRow;
   const int col = d.CursorCol;
   const std::string input = d.InputLine;
+  // A pause prompt's "no new line" belongs to the prompt, not to the first
+  // chat line.
+  const int no_final_new_line = d.NoFinalNewLine;
+  d.NoFinalNewLine = 0;
 
   DoorCls();
   DoorPrint("Sysop CHAT active at " + ClockText(),
@@ -90,6 +94,7 @@ void DoorChat() {
   d.CursorCol = col;
   DoorPrint("", {.fore = 15, .row = d.CursorRow, .col = d.CursorCol});
   d.InputLine = input;
+  d.NoFinalNewLine = no_final_new_line;
 }
 
 }  // namespace gatehouse

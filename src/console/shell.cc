@@ -20,6 +20,8 @@ void DoorShell() {
   const int row = d.CursorRow;
   const int col = d.CursorCol;
   const std::string input = d.InputLine;
+  // The closing pause prompt uses the flag of an interrupted pause prompt.
+  const int no_final_new_line = d.NoFinalNewLine;
 
   DoorNewLine(1);
   DoorPrint("Sysop has exited to DOS ...", {.fore = 12, .newLine = 1});
@@ -43,6 +45,7 @@ void DoorShell() {
   d.CursorCol = col;
   DoorPrint("", {.fore = 15, .row = d.CursorRow, .col = d.CursorCol});
   d.InputLine = input;
+  d.NoFinalNewLine = no_final_new_line;
 }
 
 }  // namespace gatehouse

@@ -71,6 +71,14 @@ int Spawn(const char* const argv[], Prepare prepare) {
   return n > 0 ? -1 : status;
 }
 
+// Closes every descriptor but the standard three and the start report,
+// whether or not its opener asked for close-on-exec: a child never holds the
+// caller's line, the list's lock or the door's open files.
+void CloseInheritedDescriptors(int report) {
+  for (int fd = 3; fd < report; ++fd) close(fd);
+  close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+}
+
 }  // namespace
 
 int RunQuietCommand(const std::string& command) {
@@ -81,10 +89,7 @@ int RunQuietCommand(const std::string& command) {
     for (int fd = 0; fd <= 2; ++fd) {
       if (dup2(null_fd, fd) < 0) return false;
     }
-    // Every descriptor but the three and the start report, whether or not
-    // its opener asked for close-on-exec.
-    for (int fd = 3; fd < report; ++fd) close(fd);
-    close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+    CloseInheritedDescriptors(report);
     return true;
   });
 }
@@ -92,8 +97,10 @@ int RunQuietCommand(const std::string& command) {
 int RunInteractiveShell() { return RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO); }
 
 int RunInteractiveShell(int in_fd, int out_fd) {
+  // Only an absolute $SHELL is the sysop's shell: a bare name would be
+  // looked up on PATH, which may reach into the door's working folder.
   const char* shell = std::getenv("SHELL");
-  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  if (shell == nullptr || shell[0] != '/') shell = "/bin/sh";
   const char* argv[] = {shell, nullptr};
 
   struct sigaction ignore {};
@@ -103,14 +110,18 @@ int RunInteractiveShell(int in_fd, int out_fd) {
   struct sigaction old_quit {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  const int status = Spawn(argv, [in_fd, out_fd](int) {
+  const int status = Spawn(argv, [in_fd, out_fd](int report) {
     // Copies first, so that neither descriptor is overwritten before it is
     // placed; the copies close at exec.
     const int in = fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
     const int out = fcntl(out_fd, F_DUPFD_CLOEXEC, 3);
     if (in < 0 || out < 0) return false;
-    return dup2(in, STDIN_FILENO) >= 0 && dup2(out, STDOUT_FILENO) >= 0 &&
-           dup2(out, STDERR_FILENO) >= 0;
+    if (dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0 ||
+        dup2(out, STDERR_FILENO) < 0) {
+      return false;
+    }
+    CloseInheritedDescriptors(report);
+    return true;
   });
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);

@@ -10,9 +10,10 @@ namespace gatehouse {
 // status, or -1 when it could not be started or did not exit normally.
 int RunQuietCommand(const std::string& command);
 
-// Runs $SHELL (else /bin/sh) interactively on the process's own terminal and
-// waits for it. Returns its exit status, or -1 when it could not be started
-// or did not exit normally.
+// Runs $SHELL (when it is an absolute path, else /bin/sh) interactively on
+// the process's own terminal and waits for it, with no descriptor of the
+// door's but the standard three. Returns its exit status, or -1 when it
+// could not be started or did not exit normally.
 int RunInteractiveShell();
 
 // The same on the terminal of `in_fd` (the shell's standard input) and
