@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -14,6 +18,7 @@
 #include "console/input.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
+#include "platform/terminal_console.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
 #include "screen/prompts.h"
@@ -274,6 +279,70 @@ TEST_F(ShellProcessTest, HoldsNoneOfTheDoorsDescriptors) {
   EXPECT_EQ(Run(), 0);
   close(leaked[0]);
   close(leaked[1]);
+}
+
+// Everything the sysop's terminal has been sent so far.
+std::string Drain(int fd) {
+  std::string got;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return got;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return got;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+TEST_F(ShellProcessTest, RunsOnTheSysopsTerminalOutOfRawModeAndHandsItBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  setenv("SHELL",
+         Script("sysop-shell",
+                "case \"$(stty)\" in *-icanon*) exit 3;; esac; echo in the shell; exit 4")
+             .c_str(),
+         1);
+  SimClock clock;
+  {
+    TerminalConsole console(clock, slave, slave);
+    console.Screen().Write("menu");
+    console.Present();
+    Drain(master);
+
+    EXPECT_EQ(console.RunShell(), 4);
+    const std::string shown = Drain(master);
+    const std::size_t left = shown.find("\x1b[?1049l");
+    const std::size_t told = shown.find("Type exit to return to the door.");
+    const std::size_t ran = shown.find("in the shell");
+    const std::size_t back = shown.find("\x1b[?1049h");
+    ASSERT_NE(back, std::string::npos) << shown;
+    EXPECT_LT(left, told);
+    EXPECT_LT(told, ran);
+    EXPECT_LT(ran, back);
+
+    termios t{};
+    tcgetattr(slave, &t);
+    EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG), 0u) << "raw again for the door";
+    console.Present();
+    EXPECT_NE(Drain(master).find("menu"), std::string::npos) << "drawn whole again";
+  }
+  close(master);
+  close(slave);
+}
+
+TEST_F(ShellProcessTest, NeverRunsWithoutASysopTerminal) {
+  // Headless, as with the caller on standard input and output.
+  setenv("SHELL", Script("sysop-shell", "touch ran; exit 0").c_str(), 1);
+  SimClock clock;
+  TerminalConsole headless(clock);
+  EXPECT_EQ(headless.RunShell(), -1);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  TerminalConsole on_pipe(clock, pipe_fds[0], pipe_fds[1]);
+  EXPECT_EQ(on_pipe.RunShell(), -1);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ran"));
 }
 
 }  // namespace
