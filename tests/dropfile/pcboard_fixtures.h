@@ -108,6 +108,39 @@ inline std::string BoardUsersFile(int records = 3) {
   return file;
 }
 
+// A USERS.SYS of JOHN Q SMITH, text fields ending in zero bytes as boards
+// write them.
+inline Image BoardUsersSys() {
+  using namespace std::string_literals;
+  Image rec(258, 5);
+  rec.Byte(39, 0)
+      .Raw(40, "JOHN Q SMITH" + std::string(14, '\0'))
+      .Field(66, 25, "SPRINGFIELD, MA")
+      .Raw(66 + 15, "\0\0 \0"s)
+      .Raw(91, "SECRET" + std::string(7, '\0'))
+      .Raw(104, "413-555-0101\0\0"s)
+      .Raw(118, " 413-555-0100 ")
+      .Raw(134, "08:00 ")
+      .Byte(140, 1)  // expert
+      .Raw(141, "Z")
+      .Word(145, 110)
+      .Word(147, 42)
+      .Byte(149, 23)
+      .Word(150, 40000)
+      .Word(152, 9)
+      .Long(154, 123456)
+      .Raw(158, "A COMMENT" + std::string(22, '\0'))
+      .Word(220, 300)  // elapsed minutes
+      .Word(222, 0)
+      .Word(226, 4)
+      .Long(228, 3000000)
+      .Long(232, 2000000)
+      .Byte(236, 0)
+      .Long(250, 70000)  // messages read: more than 16 bits
+      .Long(254, 12);
+  return rec;
+}
+
 // A PCBOARD.DAT of `lines` lines whose line 29 names `users_path`.
 inline std::string BoardPcbDat(const std::string& users_path, int lines = 119) {
   std::string out;

@@ -18,38 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-// A USERS.SYS of JOHN Q SMITH, text fields ending in zero bytes as boards
-// write them.
-Image BoardUsersSys() {
-  Image rec(258, 5);
-  rec.Byte(39, 0)
-      .Raw(40, "JOHN Q SMITH"s + std::string(14, '\0'))
-      .Field(66, 25, "SPRINGFIELD, MA")
-      .Raw(66 + 15, "\0\0 \0"s)
-      .Raw(91, "SECRET"s + std::string(7, '\0'))
-      .Raw(104, "413-555-0101\0\0"s)
-      .Raw(118, " 413-555-0100 ")
-      .Raw(134, "08:00 ")
-      .Byte(140, 1)  // expert
-      .Raw(141, "Z")
-      .Word(145, 110)
-      .Word(147, 42)
-      .Byte(149, 23)
-      .Word(150, 40000)
-      .Word(152, 9)
-      .Long(154, 123456)
-      .Raw(158, "A COMMENT"s + std::string(22, '\0'))
-      .Word(220, 300)  // elapsed minutes
-      .Word(222, 0)
-      .Word(226, 4)
-      .Long(228, 3000000)
-      .Long(232, 2000000)
-      .Byte(236, 0)
-      .Long(250, 70000)  // messages read: more than 16 bits
-      .Long(254, 12);
-  return rec;
-}
-
 // PCBOARD.SYS beside USERS.SYS: its password and full name are not the
 // caller's (USERS.SYS has those).
 Image BesidePcbSys() { return BoardPcbSys().Field(40, 12, "PCBPASS").Field(84, 25, "PCB NAME"); }
