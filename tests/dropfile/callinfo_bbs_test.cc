@@ -8,64 +8,49 @@
 #include "door/errors.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
 
 // A board's CALLINFO.BBS, line 1 first.
 std::vector<std::string> BoardLines() {
-  return {"JOHN Q SMITH",         // 1
-          "3",                    // 2  9600
-          "SPRINGFIELD, MA",      // 3
-          "110",                  // 4
-          "45",                   // 5
-          "COLOR",                // 6
-          "SECRET",               // 7
-          "17",                   // 8
-          "12",                   // 9
-          "1",                    // 10
-          "09:15  12/10/93",      // 11
-          "0,1,3",                // 12
-          "2",                    // 13
-          "2048",                 // 14
-          "120",                  // 15
-          "70000",                // 16
-          "413-555-0100",         // 17
-          "12/01/93 20:30",       // 18
-          "N",                    // 19
-          "Z",                    // 20
-          "11/30/93",             // 21
-          "42",                   // 22
-          "24",                   // 23
-          "0",                    // 24
-          "5",                    // 25
-          "9",                    // 26
-          "ANSI",                 // 27
-          "REMOTE",               // 28
-          "COM2",                 // 29
-          "01/01/70",             // 30
-          "38400",                // 31
-          "8N1",                  // 32
-          "9600/ARQ/MNP5",        // 33
-          "X",                    // 34
-          "3",                    // 35
-          "CW"};                  // 36
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
+  return {"JOHN Q SMITH",     // 1
+          "3",                // 2  9600
+          "SPRINGFIELD, MA",  // 3
+          "110",              // 4
+          "45",               // 5
+          "COLOR",            // 6
+          "SECRET",           // 7
+          "17",               // 8
+          "12",               // 9
+          "1",                // 10
+          "09:15  12/10/93",  // 11
+          "0,1,3",            // 12
+          "2",                // 13
+          "2048",             // 14
+          "120",              // 15
+          "70000",            // 16
+          "413-555-0100",     // 17
+          "12/01/93 20:30",   // 18
+          "N",                // 19
+          "Z",                // 20
+          "11/30/93",         // 21
+          "42",               // 22
+          "24",               // 23
+          "0",                // 24
+          "5",                // 25
+          "9",                // 26
+          "ANSI",             // 27
+          "REMOTE",           // 28
+          "COM2",             // 29
+          "01/01/70",         // 30
+          "38400",            // 31
+          "8N1",              // 32
+          "9600/ARQ/MNP5",    // 33
+          "X",                // 34
+          "3",                // 35
+          "CW"};              // 36
 }
 
 class CallinfoBbsTest : public DoorTest, protected ScratchDir {
@@ -165,10 +150,16 @@ TEST_F(CallinfoBbsTest, SpeedCodesBothWays) {
     const char* baud;
     const char* written;
   } cases[] = {
-      {"0", "2400", "0"},   {"1", "300", "1"},     {"2", "1200", "2"},
-      {"3", "9600", "3"},   {"4", "19200", "4"},   {"5", "LOCAL", "5"},
+      {"0", "2400", "0"},
+      {"1", "300", "1"},
+      {"2", "1200", "2"},
+      {"3", "9600", "3"},
+      {"4", "19200", "4"},
+      {"5", "LOCAL", "5"},
       // A code the table does not know is kept and goes back as read.
-      {"6", "6", "6"},      {"38400", "38400", "38400"}, {"", "", ""},
+      {"6", "6", "6"},
+      {"38400", "38400", "38400"},
+      {"", "", ""},
       // A speed where the code belongs is written as its code.
       {"9600", "9600", "3"},
   };
@@ -213,7 +204,7 @@ TEST_F(CallinfoBbsTest, MnpInTheConnectionLineMeansErrorCorrection) {
     const char* line33;
     int corrected;
   } cases[] = {
-      {"9600/ARQ/MNP5", -1}, {"MNP", -1},       {"14400 V42BIS MNP4 X", -1},
+      {"9600/ARQ/MNP5", -1}, {"MNP", -1},          {"14400 V42BIS MNP4 X", -1},
       {"9600/ARQ/V42", 0},   {"9600/arq/mnp5", 0}, {"", 0},
   };
   for (const Case& c : cases) {
@@ -279,9 +270,9 @@ TEST_F(CallinfoBbsTest, ReaderFailuresGoToTheTrapAtLine20) {
     int code;
   } cases[] = {
       {0, "", 53},
-      {5, "40000", 6},         // minutes left: an int
-      {16, "3000000000", 6},   // a long
-      {35, "32768", 6},        // node number
+      {5, "40000", 6},        // minutes left: an int
+      {16, "3000000000", 6},  // a long
+      {35, "32768", 6},       // node number
   };
   for (const Case& c : cases) {
     std::filesystem::remove("callinfo.bbs");

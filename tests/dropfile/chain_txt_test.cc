@@ -8,49 +8,44 @@
 #include "dropfile/putsys.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
 
 // A board's CHAIN.TXT, line 1 first; 31 lines, two more than the door reads.
 std::vector<std::string> ChainLines() {
-  return {"17",                // 1  user number
-          "JQS",               // 2  alias
-          "JOHN Q SMITH",      // 3  real name
-          "",                  // 4
-          "33",                // 5
-          "M",                 // 6
-          "0",                 // 7
-          "03/14/88",          // 8  last call date
-          "80",                // 9
-          "24",                // 10
-          "110",               // 11 security level
-          "0",                 // 12
-          "0",                 // 13
-          "1",                 // 14 ANSI
-          "1",                 // 15
-          "7559.6",            // 16 seconds left
+  return {"17",                  // 1  user number
+          "JQS",                 // 2  alias
+          "JOHN Q SMITH",        // 3  real name
+          "",                    // 4
+          "33",                  // 5
+          "M",                   // 6
+          "0",                   // 7
+          "03/14/88",            // 8  last call date
+          "80",                  // 9
+          "24",                  // 10
+          "110",                 // 11 security level
+          "0",                   // 12
+          "0",                   // 13
+          "1",                   // 14 ANSI
+          "1",                   // 15
+          "7559.6",              // 16 seconds left
           "C:\\WWIV\\GFILES\\",  // 17
           "C:\\WWIV\\DATA\\",    // 18
-          "890312.LOG",        // 19
-          "19200",             // 20 connect speed
-          "2",                 // 21 COM port
-          "The Example Board",  // 22
-          "Pat Sysop",         // 23
-          "33000",             // 24
-          "120",               // 25
-          "100",               // 26
-          "5",                 // 27 uploads
-          "900",               // 28
-          "9",                 // 29 downloads
-          "8N1",               // 30
-          "extra"};            // 31
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
+          "890312.LOG",          // 19
+          "19200",               // 20 connect speed
+          "2",                   // 21 COM port
+          "The Example Board",   // 22
+          "Pat Sysop",           // 23
+          "33000",               // 24
+          "120",                 // 25
+          "100",                 // 26
+          "5",                   // 27 uploads
+          "900",                 // 28
+          "9",                   // 29 downloads
+          "8N1",                 // 30
+          "extra"};              // 31
 }
 
 // The error a body ends with; {0, 0} when it returns.
@@ -221,8 +216,8 @@ TEST_F(GtuserBbsTest, TheFirstCharacterCodesTheLevel) {
   const struct {
     char c;
     int level;
-  } cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27}, {'a', 26}, {'z', 1}, {'#', 63},
-               {'\x80', 63}};
+  } cases[] = {{'0', 62}, {'9', 53}, {'A', 52}, {'Z', 27},
+               {'a', 26}, {'z', 1},  {'#', 63}, {'\x80', 63}};
   for (const auto& c : cases) {
     ReadLine(std::string(1, c.c) + (kBoardLine + 1));
     EXPECT_EQ(s().SecurityLevel, c.level) << c.c;

@@ -9,6 +9,7 @@
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -67,22 +68,6 @@ std::vector<std::string> BoardLines() {
           "a comment",
           "3",
           "12"};
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
 }
 
 class DoorSysTest : public DoorTest, protected ScratchDir {

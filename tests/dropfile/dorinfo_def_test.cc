@@ -11,6 +11,7 @@
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -30,22 +31,6 @@ std::vector<std::string> BoardLines() {
           " 110",
           " 126",
           "-1"};
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
 }
 
 class DorinfoDefTest : public DoorTest, protected ScratchDir {
@@ -202,9 +187,8 @@ TEST_F(DorinfoDefTest, ShortFilesAndTheOptionalLastLine) {
   EXPECT_EQ(s().ColorOn, -1);
   EXPECT_EQ(s().SecurityLevel, 0);
   EXPECT_EQ(s().StartTimeLeft, 0);
-  EXPECT_EQ(WrittenBack(), (std::vector<std::string>{"BOARD", "PAT", "SYSOP", "COM1",
-                                                     "2400 BAUD", "", "", "", "", "", " 0",
-                                                     " 0"}));
+  EXPECT_EQ(WrittenBack(), (std::vector<std::string>{"BOARD", "PAT", "SYSOP", "COM1", "2400 BAUD",
+                                                     "", "", "", "", "", " 0", " 0"}));
 
   // More lines than 13: the extra ones are dropped.
   lines = BoardLines();

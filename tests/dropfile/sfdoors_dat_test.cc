@@ -10,6 +10,7 @@
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -49,22 +50,6 @@ std::vector<std::string> BoardLines() {
           "413-555-0100",     // 31
           "SPRINGFIELD, MA",  // 32
           "-1"};              // 33 optional
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
 }
 
 class SfdoorsDatTest : public DoorTest, protected ScratchDir {

@@ -8,6 +8,7 @@
 #include "door/errors.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
@@ -32,22 +33,6 @@ std::vector<std::string> BoardLines() {
           "Y",                  // 16
           "The Example Board",  // 17
           "Pat Sysop"};         // 18
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
 }
 
 class TribbsSysTest : public DoorTest, protected ScratchDir {
@@ -120,12 +105,12 @@ TEST_F(TribbsSysTest, WritesEveryLineBackWithTheTimeLeftNow) {
 
 TEST_F(TribbsSysTest, LinesKeepTheirBlanksUnlessTrimmed) {
   std::vector<std::string> lines = BoardLines();
-  lines[1] = "JOHN Q SMITH   ";   // kept, and written back so
-  lines[8] = "  SPRINGFIELD ";    // kept
-  lines[4] = "  N  ";             // expert mode: trimmed
-  lines[5] = " Y ";               // ANSI: the trimmed line decides
-  lines[15] = "Y  ";              // error correction: likewise
-  lines[17] = "  Pat Sysop  ";    // sysop's name: trimmed
+  lines[1] = "JOHN Q SMITH   ";  // kept, and written back so
+  lines[8] = "  SPRINGFIELD ";   // kept
+  lines[4] = "  N  ";            // expert mode: trimmed
+  lines[5] = " Y ";              // ANSI: the trimmed line decides
+  lines[15] = "Y  ";             // error correction: likewise
+  lines[17] = "  Pat Sysop  ";   // sysop's name: trimmed
   const std::vector<std::string> out = RoundTrip(lines);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH   ");
   EXPECT_EQ(s().UserCity, "  SPRINGFIELD ");
@@ -229,9 +214,9 @@ TEST_F(TribbsSysTest, ReaderFailuresGoToTheTrapAtLine73) {
     int code;
   } cases[] = {
       {0, "", 53},
-      {1, "40000", 6},         // user record: an int
-      {4, "9999999999", 6},    // security level: a long
-      {7, " -32769 ", 6},      // minutes left, blanks around it
+      {1, "40000", 6},       // user record: an int
+      {4, "9999999999", 6},  // security level: a long
+      {7, " -32769 ", 6},    // minutes left, blanks around it
   };
   for (const Case& c : cases) {
     std::filesystem::remove("tribbs.sys");

@@ -10,31 +10,32 @@
 #include "dropfile/door_sys.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
+#include "support/text_lines.h"
 
 namespace gatehouse::testing {
 namespace {
 
 // A board's USERINFO.DAT, line 1 first.
 std::vector<std::string> BoardLines() {
-  return {"JOHN Q SMITH",    // 1
-          "14400",           // 2
-          "1",               // 3
-          "Y",               // 4
-          "Y",               // 5
-          "09:15  12-10-93", // 6
-          "0",               // 7
-          "60",              // 8
-          "ABC",             // 9
-          "4",               // 10
-          "2",               // 11
-          "main",            // 12
-          "7",               // 13
-          "x",               // 14
-          "JQS",             // 15
-          "text",            // 16
-          "100000",          // 17
-          "200000",          // 18
-          "12/01/93"};       // 19
+  return {"JOHN Q SMITH",     // 1
+          "14400",            // 2
+          "1",                // 3
+          "Y",                // 4
+          "Y",                // 5
+          "09:15  12-10-93",  // 6
+          "0",                // 7
+          "60",               // 8
+          "ABC",              // 9
+          "4",                // 10
+          "2",                // 11
+          "main",             // 12
+          "7",                // 13
+          "x",                // 14
+          "JQS",              // 15
+          "text",             // 16
+          "100000",           // 17
+          "200000",           // 18
+          "12/01/93"};        // 19
 }
 
 // The DOOR.SYS the board wrote beside it: a local port, 126 minutes, a
@@ -49,22 +50,6 @@ std::vector<std::string> DoorSysLines() {
   lines[37] = "N";
   lines[42] = "01/01/93";
   lines[43] = "08:00";
-  return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end) {
-  std::string out;
-  for (const auto& l : lines) out += l + end;
-  return out;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
   return lines;
 }
 
@@ -124,14 +109,14 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
   s().DropFilePath = "USERINFO.DAT";
   ReadUserinfoDat();
   EXPECT_EQ(s().DropFileType, 8);
-  EXPECT_EQ(s().BaudRate, "14400");   // the call is no longer local
+  EXPECT_EQ(s().BaudRate, "14400");  // the call is no longer local
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
   EXPECT_EQ(s().UserAlias, "JQS");
   EXPECT_EQ(s().StartTimeLeft, 60);
   EXPECT_EQ(s().LogonTime, "09:15");
   EXPECT_EQ(s().ErrorCorrected, 1);
   EXPECT_EQ(s().LastScanDate, "12/01/93");
-  EXPECT_EQ(s().NodeNumber, 0);       // what the DOOR.SYS gave stays
+  EXPECT_EQ(s().NodeNumber, 0);  // what the DOOR.SYS gave stays
   EXPECT_EQ(s().LocalDisplay, 0);
 
   ASSERT_EQ(chmod("userinfo.dat", 0640), 0);
@@ -149,9 +134,9 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
 
 TEST_F(UserinfoDatTest, FlagsAndValuesAreWrittenInTheirOwnForm) {
   std::vector<std::string> lines = BoardLines();
-  lines[4] = "y";                // only "Y" counts
-  lines[9] = "3.5";              // a number: halves to even
-  lines[14] = "  JQS  ";         // surrounding blanks dropped
+  lines[4] = "y";         // only "Y" counts
+  lines[9] = "3.5";       // a number: halves to even
+  lines[14] = "  JQS  ";  // surrounding blanks dropped
   lines[18] = "  12/01/93  ";
   const std::vector<std::string> out = RoundTrip(lines);
   EXPECT_EQ(s().ErrorCorrected, 0);

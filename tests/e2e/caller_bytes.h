@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/text_lines.h"
+
 namespace gatehouse::e2e::ansi {
 
 // The colour sequence of PC colour `fore` on black.
@@ -126,6 +128,9 @@ inline std::string Goodbye(std::string_view board) {
 
 namespace gatehouse::e2e {
 
+using gatehouse::testing::CrLfLines;
+using gatehouse::testing::Joined;
+
 // A DOOR.SYS as a Linux board writes it for an ANSI caller on COM port
 // `com_port`: LF line ends, 52 lines, 126 minutes left.
 inline std::string AnsiCallerDoorSys(int com_port = 1) {
@@ -137,22 +142,7 @@ inline std::string AnsiCallerDoorSys(int com_port = 1) {
       "120", "2048", "01/01/70", "C:\\PCB", "C:\\PCB\\GEN", "Pat Sysop", "JQS", "00:00", "Y", "N",
       "N", "7", "0", "03/10/88", "09:15", "08:00", "10", "1", "100", "900", "a comment", "3", "12"};
   // clang-format on
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-// The lines of a CR LF text; a last line without CR LF is dropped.
-inline std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  return Joined(lines, "\n");
 }
 
 }  // namespace gatehouse::e2e

@@ -35,18 +35,6 @@ std::string HhMm(int minute) {
   return buf;
 }
 
-std::string LfJoined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-std::string CrLfJoined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
 // One board's call.
 struct Call {
   std::string drop_name;           // the drop file as the configuration names it
@@ -145,7 +133,7 @@ TEST(DropFormats, EachFileGoesBackToTheBoardAfterTheCallerQuitsAtTheMenu) {
     auto dir = std::make_unique<TempDir>();
     dir->Write("QLIST.CFG", dir->path() + "/" + c.drop_name + "\r\nTestBBS\r\nPat\r\nSysop\r\n" +
                                 c.config_extra);
-    dir->Write(c.file, LfJoined(c.lines));
+    dir->Write(c.file, Joined(c.lines, "\n"));
     if (!c.beside_file.empty()) dir->Write(c.beside_file, c.beside);
     dir->Write("BBSLIST.TXT", "413-555-0123  Springfield, MA        The Example Board  &=\r\n");
     doors.push_back(std::make_unique<DoorProcess>(
@@ -179,7 +167,7 @@ TEST(DropFormats, EachFileGoesBackToTheBoardAfterTheCallerQuitsAtTheMenu) {
     }
     const std::string got = dir.Read(c.file);
     if (c.time_line == 0) {
-      EXPECT_EQ(got, LfJoined(c.lines)) << "a read-only drop file was written";
+      EXPECT_EQ(got, Joined(c.lines, "\n")) << "a read-only drop file was written";
       continue;
     }
     // Every line as the board wrote it, now with CR LF, except the minutes
@@ -198,7 +186,7 @@ TEST(DropFormats, EachFileGoesBackToTheBoardAfterTheCallerQuitsAtTheMenu) {
       EXPECT_LE(used, 30 + spent);
       want[c.minutes_used_line - 1] = std::to_string(used);
     }
-    EXPECT_EQ(got, CrLfJoined(want));
+    EXPECT_EQ(got, Joined(want, "\r\n"));
   }
 }
 

@@ -22,12 +22,6 @@ using ansi::kCrLf;
 using ansi::Menu;
 using ansi::PressEnter;
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) text += l + "\r\n";
-  return text;
-}
-
 // A call in progress, from the first menu on. Each Step sends the caller's
 // keys and checks that what comes back, from where the previous step ended,
 // is exactly what is expected.
@@ -42,7 +36,7 @@ class ListCall : public ::testing::Test {
   // seven-second welcome.
   void Start(const std::vector<std::string>& list,
              const std::map<std::string, std::string>& env = {}) {
-    dir.Write("BBSLIST.TXT", Joined(list));
+    dir.Write("BBSLIST.TXT", Joined(list, "\r\n"));
     door = std::make_unique<DoorProcess>(
         dir.path(), std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}, env);
     ASSERT_TRUE(door->AnswerAnsiQuery());
@@ -208,7 +202,7 @@ TEST_F(ListCall, AddedListingIsFoundAndTheListSorted) {
   std::vector<std::string> expected = kSmallList;
   expected.push_back(kNewEntry);
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(dir.Read("BBSLIST.TXT"), Joined(expected));
+  EXPECT_EQ(dir.Read("BBSLIST.TXT"), Joined(expected, "\r\n"));
 }
 
 TEST_F(ListCall, WithoutTheSortProgramTheEntryIsStillAppended) {
@@ -221,7 +215,7 @@ TEST_F(ListCall, WithoutTheSortProgramTheEntryIsStillAppended) {
 
   std::vector<std::string> expected = kSmallList;
   expected.push_back(kNewEntry);
-  EXPECT_EQ(dir.Read("BBSLIST.TXT"), Joined(expected));
+  EXPECT_EQ(dir.Read("BBSLIST.TXT"), Joined(expected, "\r\n"));
 }
 
 }  // namespace
