@@ -64,6 +64,7 @@ void WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset, i
       if (errno == EINTR) continue;
       ThrowErrno(errno, location);
     }
+    if (n == 0) ThrowErrno(EIO, location);  // a device that takes nothing
     done += static_cast<std::size_t>(n);
   }
 }
@@ -73,7 +74,8 @@ void WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset, i
 off_t RecordOffset(int number, std::size_t size, off_t file_size, int location) {
   if (number < 1) throw DoorError{err::kBadRecordNumber, location};
   const off_t offset = static_cast<off_t>(number - 1) * static_cast<off_t>(size);
-  if (offset + static_cast<off_t>(size) > file_size) throw DoorError{err::kBadRecordNumber, location};
+  if (offset + static_cast<off_t>(size) > file_size)
+    throw DoorError{err::kBadRecordNumber, location};
   return offset;
 }
 
@@ -119,7 +121,8 @@ void PutLowWord(Record rec, std::size_t offset, long value) {
 
 Long GetLong(ConstRecord rec, std::size_t offset) {
   std::uint32_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) bits |= static_cast<std::uint32_t>(rec[offset + i]) << (8 * i);
+  for (std::size_t i = 0; i < 4; ++i)
+    bits |= static_cast<std::uint32_t>(rec[offset + i]) << (8 * i);
   return static_cast<Long>(bits);
 }
 
@@ -167,11 +170,11 @@ void ReadNumberedRecord(const std::string& path, int number, Record rec, int loc
 }
 
 void WriteNumberedRecord(const std::string& path, int number, ConstRecord rec, int location) {
-  const std::string real = ResolveDosPath(path);
+  // The file first, so that a missing one leaves no lock file behind.
+  const Fd fd(OpenOrThrow(path, O_RDWR, location));
   // Without a lock file (a folder the door may not create files in) the
   // write still goes ahead: it is one write of one record.
-  const FileLock lock(real);
-  const Fd fd(OpenOrThrow(path, O_RDWR, location));
+  const FileLock lock(ResolveDosPath(path));
   const off_t offset = RecordOffset(number, rec.size(), FileSize(fd.get(), location), location);
   WriteAt(fd.get(), rec.data(), rec.size(), offset, location);
   if (::fsync(fd.get()) != 0 && errno != EINVAL) ThrowErrno(errno, location);

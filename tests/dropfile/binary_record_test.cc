@@ -141,6 +141,7 @@ TEST_F(BinaryFileTest, ANumberedRecordIsWrittenInPlaceOrNotAtAll) {
   EXPECT_EQ(missing->code, 53);
   EXPECT_FALSE(std::filesystem::exists("NONE"));
   EXPECT_FALSE(std::filesystem::exists("none"));
+  EXPECT_FALSE(std::filesystem::exists("NONE.LCK"));  // nor a lock file of its own
 }
 
 }  // namespace
