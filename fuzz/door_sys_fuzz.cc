@@ -10,17 +10,8 @@
 //  - a file the reader took is written back as one it takes again, and what
 //    it reads there is written back unchanged (line 17, the last call date,
 //    is reshaped on every read and is left out of that comparison).
-//
-// The file lives in a scratch directory (in /dev/shm, else /tmp) that the
-// target makes on its first input and removes when the process exits
-// normally.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,104 +20,19 @@
 #include "dropfile/door_sys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/pc_screen.h"
+#include "fuzz_platform.h"
 #include "platform/platform.h"
-#include "platform/transport.h"
 
 namespace gatehouse {
 namespace {
 
-// The door without a caller or a sysop: a simulated clock, a closed port and
-// a headless console. The readers only ask it for the time of day.
-class NoCaller final : public Transport {
- public:
-  int Open(const SerialOpenParams&) override { return 0; }
-  void Close() override {}
-  bool IsOpen() const override { return false; }
-  bool Send(std::string_view) override { return false; }
-  int ReadChar() override { return -1; }
-  bool CharWaiting() override { return false; }
-  bool CarrierLost() override { return true; }
-  void FlushInput() override {}
-  int WaitFd() const override { return -1; }
-};
+using fuzz::ReadWhole;
+using fuzz::WriteWhole;
 
-class Headless final : public LocalConsole {
- public:
-  PcScreen& Screen() override { return screen_; }
-  std::string ReadKey() override { return ""; }
-  int WaitFd() const override { return -1; }
-  std::int64_t KeyDeadlineMs() const override { return -1; }
-  void Present() override {}
-  void SuspendForShell() override {}
-  void ResumeAfterShell() override {}
-  bool HasTerminal() const override { return false; }
-
- private:
-  PcScreen screen_;
-};
-
-class FuzzPlatform final : public Platform {
- public:
-  Clock& clock() override { return clock_; }
-  Transport& transport() override { return transport_; }
-  LocalConsole& console() override { return console_; }
-  void WaitForInput(std::int64_t timeout_ms) override { clock_.Advance(timeout_ms); }
-  void WaitForLocalKey(std::int64_t timeout_ms) override { clock_.Advance(timeout_ms); }
-
- private:
-  SimClock clock_;
-  NoCaller transport_;
-  Headless console_;
-};
-
-std::filesystem::path g_scratch;
-
-// Where the scratch directory goes: memory when the machine has /dev/shm, so
-// that the fsync of a write costs nothing, else /tmp.
-std::string ScratchBase() {
-  std::error_code ignored;
-  return std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : "/tmp";
-}
-
-void RemoveScratch() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_scratch, ignored);
-}
-
-// The path of the drop file, in the scratch directory made on first use.
+// The path of the drop file, in the scratch directory.
 const std::string& DropPath() {
-  static const std::string path = [] {
-    std::string dir = ScratchBase() + "/door_sys_fuzz-XXXXXX";
-    if (::mkdtemp(dir.data()) == nullptr) std::abort();
-    g_scratch = dir;
-    std::atexit(RemoveScratch);
-    return dir + "/DOOR.SYS";
-  }();
+  static const std::string path = fuzz::ScratchDir("door_sys_fuzz") + "/DOOR.SYS";
   return path;
-}
-
-void WriteWhole(const std::string& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n <= 0) std::abort();
-    at += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
-std::string ReadWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-  ::close(fd);
-  return out;
 }
 
 // The lines of `text` read the plain way.
@@ -206,7 +112,7 @@ std::vector<std::string> WrittenLines() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace gatehouse;
-  static FuzzPlatform platform;
+  static fuzz::FuzzPlatform platform;
   SetPlatform(&platform);
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::string& path = DropPath();

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t count = data[0] % 16;
   if (size < 1 + count) return 0;
   const std::uint8_t* lengths = data + 1;
-  const std::string_view stream(reinterpret_cast<const char*>(data + 1 + count),
-                                size - 1 - count);
+  const std::string_view stream(reinterpret_cast<const char*>(data + 1 + count), size - 1 - count);
 
   const std::string whole = TelnetFilter().Filter(stream);
   if (whole.size() > stream.size()) std::abort();

@@ -6,8 +6,8 @@
 namespace gatehouse {
 
 // Runs the reader of `format` on DropFilePath; the reader sets DropFileType.
-// A format whose reader is not part of this build fails with
-// DoorError{5 "Illegal Function Call", the reader's line number}.
+// A value that names no format fails with DoorError{5 "Illegal Function
+// Call", 0}.
 void ReadDropFile(DropFormat format);
 
 }  // namespace gatehouse
