@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -29,24 +30,10 @@ constexpr std::array<SpeedCode, 6> kSpeedCodes = {{
     {"5", "LOCAL"},
 }};
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 template <int DoorSession::*F>
-constexpr LineRule Int{[](DoorSession& s, const std::string& v) { s.*F = ToInt(v, kLocation); },
-                       [](const DoorSession& s) { return Decimal(s.*F); }};
-
+constexpr LineRule Int = IntLine<kLocation, F>;
 template <Long DoorSession::*F>
-constexpr LineRule LongNum{
-    [](DoorSession& s, const std::string& v) { s.*F = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.*F); }};
+constexpr LineRule LongNum = LongLine<kLocation, F>;
 
 // An optional line: an empty one leaves the field as it was.
 template <std::string DoorSession::*F>
@@ -143,36 +130,36 @@ using S = DoorSession;
 
 // Lines 1 to 36, in file order.
 constexpr std::array<LineRule, kLines> kTable = {
-    Text<&S::UserName>,                 // 1  full name
+    TextLine<&S::UserName>,             // 1  full name
     kSpeed,                             // 2  speed code
-    Text<&S::UserCity>,                 // 3  city
+    TextLine<&S::UserCity>,             // 3  city
     LongNum<&S::SecurityLevel>,         // 4  security level
     kMinutesLeft,                       // 5  minutes left
     kColour,                            // 6  "COLOR" or another word
-    Text<&S::Password>,                 // 7  password
+    TextLine<&S::Password>,             // 7  password
     Int<&S::UserRecord>,                // 8  user record number
     kMinutesUsed,                       // 9  minutes used
-    Text<&S::CallInfoLine10>,           // 10 as read
+    TextLine<&S::CallInfoLine10>,       // 10 as read
     kLogonStamp,                        // 11 logon time
-    Text<&S::ConferencesJoined>,        // 12 conferences
+    TextLine<&S::ConferencesJoined>,    // 12 conferences
     LongNum<&S::FilesDownloadedToday>,  // 13 files downloaded today
     LongNum<&S::DailyDownloadLimitK>,   // 14 daily download limit
     LongNum<&S::DailyDownloadK>,        // 15 kilobytes downloaded today
     LongNum<&S::CallInfoLine16>,        // 16 as read, a number
-    Text<&S::HomePhone>,                // 17 phone
+    TextLine<&S::HomePhone>,            // 17 phone
     kLastCall,                          // 18 date (and time) of the last call
-    Text<&S::ExpertMode>,               // 19 expert mode
-    Text<&S::Protocol>,                 // 20 default protocol
-    Text<&S::LastScanDate>,             // 21 last new-files scan date
+    TextLine<&S::ExpertMode>,           // 19 expert mode
+    TextLine<&S::Protocol>,             // 20 default protocol
+    TextLine<&S::LastScanDate>,         // 21 last new-files scan date
     Int<&S::TimesOn>,                   // 22 number of calls
     Int<&S::PageLength>,                // 23 page length
-    Text<&S::CallInfoLine24>,           // 24 as read
+    TextLine<&S::CallInfoLine24>,       // 24 as read
     LongNum<&S::Uploads>,               // 25 total uploads
     LongNum<&S::Downloads>,             // 26 total downloads
-    Text<&S::CallInfoLine27>,           // 27 as read
+    TextLine<&S::CallInfoLine27>,       // 27 as read
     kLocalWord,                         // 28 "LOCAL" for a local caller
     kComPort,                           // 29 COM port name
-    Text<&S::BirthDate>,                // 30 birth date
+    TextLine<&S::BirthDate>,            // 30 birth date
     Optional<&S::PortSpeed>,            // 31 DTE speed
     Optional<&S::CallInfoLine32>,       // 32 as read
     kConnect,                           // 33 connection description

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -15,24 +16,10 @@ namespace {
 constexpr int kLines = 52;
 constexpr int kLocation = 30;  // the reader's number in the error log
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 template <int DoorSession::*F>
-constexpr LineRule Int{[](DoorSession& s, const std::string& v) { s.*F = ToInt(v, kLocation); },
-                       [](const DoorSession& s) { return Decimal(s.*F); }};
-
+constexpr LineRule Int = IntLine<kLocation, F>;
 template <Long DoorSession::*F>
-constexpr LineRule LongNum{
-    [](DoorSession& s, const std::string& v) { s.*F = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.*F); }};
+constexpr LineRule LongNum = LongLine<kLocation, F>;
 
 // A flag(-1) field kept as "Y" or "N".
 template <int DoorSession::*F>
@@ -100,52 +87,52 @@ constexpr std::array<LineRule, kLines> kTable = {
     kBaud,                              // 2  connect speed
     Int<&S::DataBits>,                  // 3  data bits
     Int<&S::NodeNumber>,                // 4  node number
-    Text<&S::PortSpeed>,                // 5  DTE speed
+    TextLine<&S::PortSpeed>,            // 5  DTE speed
     YesNo<&S::LocalDisplay>,            // 6  local screen display
     YesNo<&S::PrinterOn>,               // 7  printer
     YesNo<&S::PageBell>,                // 8  page bell
     YesNo<&S::CallerAlarm>,             // 9  caller alarm
-    Text<&S::UserName>,                 // 10 full name
-    Text<&S::UserCity>,                 // 11 city
-    Text<&S::HomePhone>,                // 12 home phone
-    Text<&S::DataPhone>,                // 13 business/data phone
-    Text<&S::Password>,                 // 14 password
+    TextLine<&S::UserName>,             // 10 full name
+    TextLine<&S::UserCity>,             // 11 city
+    TextLine<&S::HomePhone>,            // 12 home phone
+    TextLine<&S::DataPhone>,            // 13 business/data phone
+    TextLine<&S::Password>,             // 14 password
     LongNum<&S::SecurityLevel>,         // 15 security level
     Int<&S::TimesOn>,                   // 16 number of calls
     kLastCallDate,                      // 17 last call date
-    Text<&S::SecondsLeftText>,          // 18 seconds left, written back as read
+    TextLine<&S::SecondsLeftText>,      // 18 seconds left, written back as read
     kMinutesLeft,                       // 19 minutes left
     kGraphics,                          // 20 graphics mode
     Int<&S::PageLength>,                // 21 page length
-    Text<&S::ExpertMode>,               // 22 expert mode
-    Text<&S::ConferencesJoined>,        // 23 conferences registered
+    TextLine<&S::ExpertMode>,           // 22 expert mode
+    TextLine<&S::ConferencesJoined>,    // 23 conferences registered
     kConference,                        // 24 conference exited from
-    Text<&S::ExpirationDate>,           // 25 expiry date
+    TextLine<&S::ExpirationDate>,       // 25 expiry date
     Int<&S::UserRecord>,                // 26 user record number
-    Text<&S::Protocol>,                 // 27 default protocol
+    TextLine<&S::Protocol>,             // 27 default protocol
     LongNum<&S::Uploads>,               // 28 total uploads
     LongNum<&S::Downloads>,             // 29 total downloads
     LongNum<&S::DailyDownloadK>,        // 30 kilobytes downloaded today
     LongNum<&S::DailyDownloadLimitK>,   // 31 daily download limit
-    Text<&S::BirthDate>,                // 32 birth date
-    Text<&S::MainDir>,                  // 33 main directory
-    Text<&S::GenDir>,                   // 34 general directory
-    Text<&S::DoorSysSysopName>,         // 35 sysop's name
-    Text<&S::UserAlias>,                // 36 alias
-    Text<&S::EventTime>,                // 37 event time
+    TextLine<&S::BirthDate>,            // 32 birth date
+    TextLine<&S::MainDir>,              // 33 main directory
+    TextLine<&S::GenDir>,               // 34 general directory
+    TextLine<&S::DoorSysSysopName>,     // 35 sysop's name
+    TextLine<&S::UserAlias>,            // 36 alias
+    TextLine<&S::EventTime>,            // 37 event time
     kErrorCorrected,                    // 38 error-correcting connection
-    Text<&S::AnsiNgText>,               // 39 ANSI in non-graphics mode
-    Text<&S::RecordLockingText>,        // 40 record locking
+    TextLine<&S::AnsiNgText>,           // 39 ANSI in non-graphics mode
+    TextLine<&S::RecordLockingText>,    // 40 record locking
     Int<&S::DefaultColor>,              // 41 board default colour
     Int<&S::TimeCredits>,               // 42 time credits
-    Text<&S::LastScanDate>,             // 43 last new-files scan date
+    TextLine<&S::LastScanDate>,         // 43 last new-files scan date
     kLogonTime,                         // 44 time of this call
-    Text<&S::LastCallTime>,             // 45 time of last call
+    TextLine<&S::LastCallTime>,         // 45 time of last call
     Int<&S::DailyFileLimit>,            // 46 maximum files a day
     LongNum<&S::FilesDownloadedToday>,  // 47 files downloaded today
     LongNum<&S::UploadK>,               // 48 total kilobytes uploaded
     LongNum<&S::DownloadK>,             // 49 total kilobytes downloaded
-    Text<&S::UserComment>,              // 50 user comment
+    TextLine<&S::UserComment>,          // 50 user comment
     Int<&S::DoorsOpened>,               // 51 doors opened
     Int<&S::MessagesLeft>,              // 52 messages left
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -14,30 +15,19 @@ namespace {
 constexpr int kLines = 13;
 constexpr int kLocation = 40;  // the reader's number in the error log
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 // Line 4: the port as the board names it. A port outside 1..15 makes the call
 // local; this runs after line 5 has set BaudRate. A local call is written
 // back as COM0, whatever the line held.
-constexpr LineRule kComPort{[](DoorSession& s, const std::string& v) {
-                              s.ComPortText = v;
-                              s.ComPort = PortNumber(v, kLocation);
-                              if (s.ComPort < 1 || s.ComPort > 15) {
-                                s.ComPort = 0;
-                                s.BaudRate = "LOCAL";
-                              }
-                            },
-                            [](const DoorSession& s) {
-                              return s.LocalMode == 1 ? std::string("COM0") : s.ComPortText;
-                            }};
+constexpr LineRule kComPort{
+    [](DoorSession& s, const std::string& v) {
+      s.ComPortText = v;
+      s.ComPort = PortNumber(v, kLocation);
+      if (s.ComPort < 1 || s.ComPort > 15) {
+        s.ComPort = 0;
+        s.BaudRate = "LOCAL";
+      }
+    },
+    [](const DoorSession& s) { return s.LocalMode == 1 ? std::string("COM0") : s.ComPortText; }};
 
 // Line 5: "speed settings", as "2400 BAUD,N,8,1". Without a blank the line
 // names no speed and BaudRate is left as it was.
@@ -68,19 +58,19 @@ using S = DoorSession;
 
 // Lines 1 to 13, in file order.
 constexpr std::array<LineRule, kLines> kTable = {
-    Text<&S::BoardName>,          // 1  board name
-    Text<&S::SysopFirstNameBbs>,  // 2  sysop's first name
-    Text<&S::SysopLastNameBbs>,   // 3  sysop's last name
-    kComPort,                     // 4  COM port name
-    kSpeed,                       // 5  speed line
-    Text<&S::RecordLockingText>,  // 6  as read
-    Text<&S::FirstName>,          // 7  caller's first name
-    Text<&S::LastName>,           // 8  caller's last name
-    Text<&S::UserCity>,           // 9  city
-    kGraphics,                    // 10 graphics
-    kSecurityLevel,               // 11 security level
-    kMinutesLeft,                 // 12 minutes left
-    Text<&S::FossilLine>,         // 13 optional last line
+    TextLine<&S::BoardName>,          // 1  board name
+    TextLine<&S::SysopFirstNameBbs>,  // 2  sysop's first name
+    TextLine<&S::SysopLastNameBbs>,   // 3  sysop's last name
+    kComPort,                         // 4  COM port name
+    kSpeed,                           // 5  speed line
+    TextLine<&S::RecordLockingText>,  // 6  as read
+    TextLine<&S::FirstName>,          // 7  caller's first name
+    TextLine<&S::LastName>,           // 8  caller's last name
+    TextLine<&S::UserCity>,           // 9  city
+    kGraphics,                        // 10 graphics
+    kSecurityLevel,                   // 11 security level
+    kMinutesLeft,                     // 12 minutes left
+    TextLine<&S::FossilLine>,         // 13 optional last line
 };
 
 // The node: the x of DORINFOx.DEF, the 8th of the last 12 characters of the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/errors.h"
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -15,24 +16,10 @@ namespace {
 constexpr int kLines = 33;
 constexpr int kLocation = 120;  // the reader's number in the error log
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 template <int DoorSession::*F>
-constexpr LineRule Int{[](DoorSession& s, const std::string& v) { s.*F = ToInt(v, kLocation); },
-                       [](const DoorSession& s) { return Decimal(s.*F); }};
-
+constexpr LineRule Int = IntLine<kLocation, F>;
 template <Long DoorSession::*F>
-constexpr LineRule LongNum{
-    [](DoorSession& s, const std::string& v) { s.*F = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.*F); }};
+constexpr LineRule LongNum = LongLine<kLocation, F>;
 
 bool IsTrue(const std::string& text) { return UpperCase(text) == "TRUE"; }
 
@@ -63,12 +50,12 @@ constexpr LineRule kAnsi{[](DoorSession& s, const std::string& v) {
                          [](const DoorSession& s) { return s.SfAnsiText; }};
 
 // Line 15: logon time as seconds since midnight; shown as H:M (9:5).
-constexpr LineRule kLogonSeconds{
-    [](DoorSession& s, const std::string& v) {
-      s.LogonSeconds = ToLong(v, kLocation);
-      s.LogonTime = Decimal(s.LogonSeconds / 3600) + ":" + Decimal(s.LogonSeconds % 3600 / 60);
-    },
-    [](const DoorSession& s) { return Decimal(s.LogonSeconds); }};
+constexpr LineRule kLogonSeconds{[](DoorSession& s, const std::string& v) {
+                                   s.LogonSeconds = ToLong(v, kLocation);
+                                   s.LogonTime = Decimal(s.LogonSeconds / 3600) + ":" +
+                                                 Decimal(s.LogonSeconds % 3600 / 60);
+                                 },
+                                 [](const DoorSession& s) { return Decimal(s.LogonSeconds); }};
 
 constexpr LineRule kErrorCorrected{
     [](DoorSession& s, const std::string& v) {
@@ -81,14 +68,14 @@ using S = DoorSession;
 // Lines 1 to 33, in file order.
 constexpr std::array<LineRule, kLines> kTable = {
     Int<&S::UserRecord>,                // 1  user record number
-    Text<&S::UserName>,                 // 2  full name
-    Text<&S::Password>,                 // 3  password
-    Text<&S::FirstName>,                // 4  first name
+    TextLine<&S::UserName>,             // 2  full name
+    TextLine<&S::Password>,             // 3  password
+    TextLine<&S::FirstName>,            // 4  first name
     kSpeed,                             // 5  connect speed, 0 = local
     Int<&S::ComPort>,                   // 6  COM port number
     kMinutesLeft,                       // 7  minutes left
     LongNum<&S::SfLine8>,               // 8
-    Text<&S::SfLine9>,                  // 9
+    TextLine<&S::SfLine9>,              // 9
     kAnsi,                              // 10 ANSI: TRUE or not
     LongNum<&S::SecurityLevel>,         // 11 security level
     LongNum<&S::Uploads>,               // 12 total uploads
@@ -96,13 +83,13 @@ constexpr std::array<LineRule, kLines> kTable = {
     Int<&S::TimeAllowed>,               // 14 minutes allowed per day
     kLogonSeconds,                      // 15 logon time, seconds since midnight
     LongNum<&S::SfLine16>,              // 16
-    Text<&S::SfLine17>,                 // 17
-    Text<&S::SfLine18>,                 // 18
-    Text<&S::SfLine19>,                 // 19
-    Text<&S::SfLine20>,                 // 20
+    TextLine<&S::SfLine17>,             // 17
+    TextLine<&S::SfLine18>,             // 18
+    TextLine<&S::SfLine19>,             // 19
+    TextLine<&S::SfLine20>,             // 20
     kErrorCorrected,                    // 21 error-correcting connection
-    Text<&S::SfLine22>,                 // 22
-    Text<&S::SfLine23>,                 // 23
+    TextLine<&S::SfLine22>,             // 22
+    TextLine<&S::SfLine23>,             // 23
     Int<&S::NodeNumber>,                // 24 node number
     LongNum<&S::SfLine25>,              // 25
     LongNum<&S::FilesDownloadedToday>,  // 26 files downloaded today
@@ -110,9 +97,9 @@ constexpr std::array<LineRule, kLines> kTable = {
     LongNum<&S::DailyDownloadK>,        // 28 kilobytes downloaded today
     LongNum<&S::UploadK>,               // 29 total kilobytes uploaded
     LongNum<&S::DownloadK>,             // 30 total kilobytes downloaded
-    Text<&S::HomePhone>,                // 31 phone
-    Text<&S::UserCity>,                 // 32 city
-    Text<&S::FossilLine>,               // 33 optional last line
+    TextLine<&S::HomePhone>,            // 31 phone
+    TextLine<&S::UserCity>,             // 32 city
+    TextLine<&S::FossilLine>,           // 33 optional last line
 };
 
 }  // namespace

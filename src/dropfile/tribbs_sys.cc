@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -14,29 +15,15 @@ namespace {
 constexpr int kLines = 18;
 constexpr int kLocation = 73;  // the reader's number in the error log
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 // A line whose surrounding blanks are dropped on reading.
 template <std::string DoorSession::*F>
 constexpr LineRule Trimmed{[](DoorSession& s, const std::string& v) { s.*F = TrimBlanks(v); },
                            [](const DoorSession& s) { return s.*F; }};
 
 template <int DoorSession::*F>
-constexpr LineRule Int{[](DoorSession& s, const std::string& v) { s.*F = ToInt(v, kLocation); },
-                       [](const DoorSession& s) { return Decimal(s.*F); }};
-
+constexpr LineRule Int = IntLine<kLocation, F>;
 template <Long DoorSession::*F>
-constexpr LineRule LongNum{
-    [](DoorSession& s, const std::string& v) { s.*F = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.*F); }};
+constexpr LineRule LongNum = LongLine<kLocation, F>;
 
 // A flag(-1) field: on when the trimmed line is "Y"; written "Y" or "N".
 template <int DoorSession::*F>
@@ -64,9 +51,7 @@ constexpr LineRule kSpeed{
 // Line 14: the port speed, "0" for the same as the connect speed.
 constexpr LineRule kPortSpeed{
     [](DoorSession& s, const std::string& v) { s.PortSpeed = v == "0" ? s.BaudRate : v; },
-    [](const DoorSession& s) {
-      return s.PortSpeed == "LOCAL" ? std::string("0") : s.PortSpeed;
-    }};
+    [](const DoorSession& s) { return s.PortSpeed == "LOCAL" ? std::string("0") : s.PortSpeed; }};
 
 using S = DoorSession;
 
@@ -74,21 +59,21 @@ using S = DoorSession;
 constexpr std::array<LineRule, kLines> kTable = {
     Int<&S::UserRecord>,         // 1  user record number
     kName,                       // 2  full name
-    Text<&S::Password>,          // 3  password
+    TextLine<&S::Password>,      // 3  password
     LongNum<&S::SecurityLevel>,  // 4  security level
     Trimmed<&S::ExpertMode>,     // 5  expert mode
     YesNo<&S::AnsiOn>,           // 6  ANSI
     kMinutesLeft,                // 7  minutes left
-    Text<&S::HomePhone>,         // 8  phone
-    Text<&S::UserCity>,          // 9  city
-    Text<&S::BirthDate>,         // 10 birth date
+    TextLine<&S::HomePhone>,     // 8  phone
+    TextLine<&S::UserCity>,      // 9  city
+    TextLine<&S::BirthDate>,     // 10 birth date
     Int<&S::NodeNumber>,         // 11 node number
     Int<&S::ComPort>,            // 12 COM port number
     kSpeed,                      // 13 connect speed
     kPortSpeed,                  // 14 port speed
-    Text<&S::TribbsLine15>,      // 15 as read
+    TextLine<&S::TribbsLine15>,  // 15 as read
     YesNo<&S::ErrorCorrected>,   // 16 error-correcting connection
-    Text<&S::BoardName>,         // 17 board name
+    TextLine<&S::BoardName>,     // 17 board name
     Trimmed<&S::SysopName>,      // 18 sysop's name
 };
 

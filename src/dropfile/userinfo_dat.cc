@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -15,24 +16,10 @@ namespace {
 constexpr int kLines = 19;
 constexpr int kLocation = 75;  // the reader's number in the error log
 
-// How one line is read into the session record and written back from it.
-struct LineRule {
-  void (*read)(DoorSession&, const std::string&);
-  std::string (*write)(const DoorSession&);
-};
-
-template <std::string DoorSession::*F>
-constexpr LineRule Text{[](DoorSession& s, const std::string& v) { s.*F = v; },
-                        [](const DoorSession& s) { return s.*F; }};
-
 template <int DoorSession::*F>
-constexpr LineRule Int{[](DoorSession& s, const std::string& v) { s.*F = ToInt(v, kLocation); },
-                       [](const DoorSession& s) { return Decimal(s.*F); }};
-
+constexpr LineRule Int = IntLine<kLocation, F>;
 template <Long DoorSession::*F>
-constexpr LineRule LongNum{
-    [](DoorSession& s, const std::string& v) { s.*F = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.*F); }};
+constexpr LineRule LongNum = LongLine<kLocation, F>;
 
 constexpr LineRule kErrorCorrected{
     [](DoorSession& s, const std::string& v) { s.ErrorCorrected = v == "Y" ? 1 : 0; },
@@ -51,33 +38,32 @@ constexpr LineRule kMinutesLeft{
     [](DoorSession& s, const std::string& v) { s.StartTimeLeft = ToInt(v, kLocation); },
     [](const DoorSession& s) { return Decimal(s.TimeLeft); }};
 
-constexpr LineRule kLastScanDate{
-    [](DoorSession& s, const std::string& v) { s.LastScanDate = v; },
-    [](const DoorSession& s) { return TrimBlanks(s.LastScanDate); }};
+constexpr LineRule kLastScanDate{[](DoorSession& s, const std::string& v) { s.LastScanDate = v; },
+                                 [](const DoorSession& s) { return TrimBlanks(s.LastScanDate); }};
 
 using S = DoorSession;
 
 // Lines 1 to 19, in file order.
 constexpr std::array<LineRule, kLines> kTable = {
-    Text<&S::UserName>,              // 1  full name
-    Text<&S::BaudRate>,              // 2  connect speed
-    Text<&S::CallInfoLine27>,        // 3  as read
-    Text<&S::AnsiNgText>,            // 4  as read
-    kErrorCorrected,                 // 5  error-correcting connection
-    kLogonStamp,                     // 6  logon time
-    Text<&S::CallInfoLine10>,        // 7  as read
-    kMinutesLeft,                    // 8  minutes left
-    Text<&S::UserInfoLine9>,         // 9  as read
-    Int<&S::LastConferenceNumber>,   // 10 a number
-    Int<&S::UserInfoLine11>,         // 11 a number
-    Text<&S::UserInfoLine12>,        // 12 as read
-    Int<&S::UserInfoLine13>,         // 13 a number
-    Text<&S::CallInfoLine36>,        // 14 as read
-    Text<&S::UserAlias>,             // 15 alias
-    Text<&S::UserInfoLine16>,        // 16 as read
-    LongNum<&S::UserInfoLine17>,     // 17 a number
-    LongNum<&S::UserInfoLine18>,     // 18 a number
-    kLastScanDate,                   // 19 last new-files scan date
+    TextLine<&S::UserName>,         // 1  full name
+    TextLine<&S::BaudRate>,         // 2  connect speed
+    TextLine<&S::CallInfoLine27>,   // 3  as read
+    TextLine<&S::AnsiNgText>,       // 4  as read
+    kErrorCorrected,                // 5  error-correcting connection
+    kLogonStamp,                    // 6  logon time
+    TextLine<&S::CallInfoLine10>,   // 7  as read
+    kMinutesLeft,                   // 8  minutes left
+    TextLine<&S::UserInfoLine9>,    // 9  as read
+    Int<&S::LastConferenceNumber>,  // 10 a number
+    Int<&S::UserInfoLine11>,        // 11 a number
+    TextLine<&S::UserInfoLine12>,   // 12 as read
+    Int<&S::UserInfoLine13>,        // 13 a number
+    TextLine<&S::CallInfoLine36>,   // 14 as read
+    TextLine<&S::UserAlias>,        // 15 alias
+    TextLine<&S::UserInfoLine16>,   // 16 as read
+    LongNum<&S::UserInfoLine17>,    // 17 a number
+    LongNum<&S::UserInfoLine18>,    // 18 a number
+    kLastScanDate,                  // 19 last new-files scan date
 };
 
 }  // namespace
