@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,25 @@ int WriteAll(int fd, std::string_view data) {
   return 0;
 }
 
+// Holds back the signals that ask a program to end (a hang-up, an interrupt,
+// a request to terminate or quit) for the life of the object; one that came
+// meanwhile is taken when it ends.
+class EndSignalsHeld {
+ public:
+  EndSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&held, sig);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+  }
+  ~EndSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  EndSignalsHeld(const EndSignalsHeld&) = delete;
+  EndSignalsHeld& operator=(const EndSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
 }  // namespace
 
 int ReplaceFileAtomically(const std::string& path, const std::string& data) {
@@ -82,6 +102,9 @@ int ReplaceFileAtomically(const std::string& path, const std::string& data) {
   struct stat old {};
   if (stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
 
+  // From the temporary file's creation to its rename or removal, a signal
+  // that ends the program would leave it behind.
+  const EndSignalsHeld held;
   std::string temp = target + ".XXXXXX";
   const int fd = mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL, mode 0600
   if (fd < 0) return errno;

@@ -25,6 +25,8 @@ class FileLock {
 // Writes `data` to a temporary file beside `path` and renames it over
 // `path`, keeping the old file's permission bits (0644 for a new file).
 // Returns 0, or the errno of the first failure; on failure nothing changes.
+// A hang-up, interrupt, terminate or quit signal that comes meanwhile is held
+// until the replace is done, so it never leaves the temporary file behind.
 int ReplaceFileAtomically(const std::string& path, const std::string& data);
 
 }  // namespace gatehouse

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +185,39 @@ TEST_F(FileLockTest, AFailedReplaceLeavesNothingBehind) {
   EXPECT_NE(ReplaceFileAtomically(Path("DIR.SYS"), "data"), 0);
   EXPECT_TRUE(fs::is_directory(Path("DIR.SYS")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"DIR.SYS", "plain"}));
+}
+
+// A hang-up that ends the sort (or the door) while it replaces a file: the
+// signal waits until the new file is in place, so neither a temporary file
+// nor a half-written list is left behind.
+TEST_F(FileLockTest, ASignalDuringAReplaceEndsTheProgramOnlyAfterIt) {
+  const std::string list = Path("BBSLIST.TXT");
+  std::ofstream(list) << "old\r\n";
+  const std::string data(32 << 20, 'x');
+  for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    // The temporary file's creation is the moment the replace has begun.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(sig, SIG_DFL);
+      _exit(ReplaceFileAtomically(list, data) == 0 ? 0 : 1);
+    }
+    char events[4096];
+    const bool began = read(watch, events, sizeof events) > 0;
+    kill(child, sig);
+    close(watch);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(began);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"BBSLIST.TXT"});
+    EXPECT_EQ(fs::file_size(list), data.size());
+    std::ofstream(list, std::ios::trunc) << "old\r\n";
+  }
 }
 
 }  // namespace
