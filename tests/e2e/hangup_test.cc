@@ -53,12 +53,13 @@ const std::vector<std::string> kShortList = [] {
   return list;
 }();
 
-// A list whose 23 matches of area code 999 are far more than the line holds
-// in flight, so that the door is still sending when the caller goes.
+// A list whose 23 matches of area code 999 (some 900 KB) are far more than
+// the line holds in flight, so that the door is still sending when the
+// caller goes.
 const std::vector<std::string> kLongList = [] {
   std::vector<std::string> list;
   for (int i = 10; i < 33; ++i) {
-    list.push_back("999-555-00" + std::to_string(i) + "  Long Town ZZ  " + std::string(20000, 'x'));
+    list.push_back("999-555-00" + std::to_string(i) + "  Long Town ZZ  " + std::string(40000, 'x'));
   }
   return list;
 }();
@@ -142,8 +143,7 @@ struct Moment {
 
 std::vector<Moment> Moments() {
   std::vector<Moment> m;
-  m.push_back({"answering the ANSI query", [](Caller& c) { return c.Until("\x1b[6n"); },
-               How::kCloseLine, Listing::kAbsent, 12});
+  m.push_back({"answering the ANSI query", [](Caller& c) { return c.Until("\x1b[6n"); }});
   m.push_back({"in the welcome's wait",
                [](Caller& c) {
                  return c.Until("\x1b[6n") && c.Keys("\x1b[1;1R", "Quartermoon BBS Lister");
