@@ -3,7 +3,9 @@
 // adding a listing, quitting, or whatever else those bytes do, on a board's
 // DOOR.SYS and a small BBSLIST.TXT in a scratch directory. The clock is
 // simulated; the caller's bytes arrive in pieces at advancing times, and when
-// they run out the caller hangs up.
+// they run out the caller hangs up. The target works in its scratch directory
+// as the door's current directory: give libFuzzer an absolute
+// -artifact_prefix, or a failing input is written there and lost with it.
 //
 // The input: one byte of flags, then pieces of a gap byte, a length byte and
 // that many of the caller's bytes.
