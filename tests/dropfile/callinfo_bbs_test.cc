@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "door/errors.h"
+#include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 #include "support/text_lines.h"
@@ -264,33 +265,13 @@ TEST_F(CallinfoBbsTest, LinesAfterTheThirtySixthAreDropped) {
 }
 
 TEST_F(CallinfoBbsTest, ReaderFailuresGoToTheTrapAtLine20) {
-  struct Case {
-    int line;  // 0: no file at all
-    const char* value;
-    int code;
-  } cases[] = {
-      {0, "", 53},
-      {5, "40000", 6},        // minutes left: an int
-      {16, "3000000000", 6},  // a long
-      {35, "32768", 6},       // node number
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("callinfo.bbs");
-    if (c.line > 0) {
-      std::vector<std::string> lines = BoardLines();
-      lines[c.line - 1] = c.value;
-      Write("callinfo.bbs", Joined(lines, "\r\n"));
-    }
-    ResetSession();
-    s().DropFilePath = "CALLINFO.BBS";
-    try {
-      ReadCallinfoBbs();
-      ADD_FAILURE() << "read line " << c.line << " of " << c.value;
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.code, c.code) << c.line;
-      EXPECT_EQ(e.location, 20) << c.line;
-    }
-  }
+  ExpectReaderFailures(ReadCallinfoBbs, "callinfo.bbs", "CALLINFO.BBS", BoardLines(), 20,
+                       {
+                           {0, "", 53},
+                           {5, "40000", 6},        // minutes left: an int
+                           {16, "3000000000", 6},  // a long
+                           {35, "32768", 6},       // node number
+                       });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }
 

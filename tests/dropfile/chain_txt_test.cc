@@ -6,6 +6,7 @@
 
 #include "door/errors.h"
 #include "dropfile/putsys.h"
+#include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 #include "support/text_lines.h"
@@ -150,23 +151,12 @@ TEST_F(ChainTxtTest, IsNeverWrittenBack) {
 }
 
 TEST_F(ChainTxtTest, FailuresGoToTheTrapAt130) {
-  DoorError e = ErrorOf(ReadChainTxt);
-  EXPECT_EQ(e.code, 53);
-  EXPECT_EQ(e.location, 130);
-
-  std::vector<std::string> lines = ChainLines();
-  lines[20] = "40000";  // COM port: an int
-  Write("chain.txt", Joined(lines, "\r\n"));
-  e = ErrorOf(ReadChainTxt);
-  EXPECT_EQ(e.code, 6);
-  EXPECT_EQ(e.location, 130);
-
-  lines = ChainLines();
-  lines[15] = "1966140";  // 32769 minutes
-  Write("chain.txt", Joined(lines, "\r\n"));
-  e = ErrorOf(ReadChainTxt);
-  EXPECT_EQ(e.code, 6);
-  EXPECT_EQ(e.location, 130);
+  ExpectReaderFailures(ReadChainTxt, "chain.txt", "CHAIN.TXT", ChainLines(), 130,
+                       {
+                           {0, "", 53},
+                           {21, "40000", 6},    // COM port: an int
+                           {16, "1966140", 6},  // 32769 minutes
+                       });
 }
 
 // ------------------------------------------------------------------ GTUSER.BBS

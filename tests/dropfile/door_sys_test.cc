@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "door/errors.h"
+#include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -234,23 +235,10 @@ TEST_F(DoorSysTest, FlagsAndTrimmedLinesAreWrittenInTheirOwnForm) {
 }
 
 TEST_F(DoorSysTest, ReaderFailuresGoToTheTrapAtLine30) {
-  try {
-    ReadDoorSys();
-    FAIL() << "read a missing file";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code, 53);
-    EXPECT_EQ(e.location, 30);
-  }
-  std::vector<std::string> lines = BoardLines();
-  lines[15] = "40000";  // number of calls: an int
-  Write("door.sys", Joined(lines, "\r\n"));
-  try {
-    ReadDoorSys();
-    FAIL() << "read an int of 40000";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code, 6);
-    EXPECT_EQ(e.location, 30);
-  }
+  ExpectReaderFailures(ReadDoorSys, "door.sys", "DOOR.SYS", BoardLines(), 30,
+                       {
+                           {0, "", 53}, {16, "40000", 6},  // number of calls: an int
+                       });
 }
 
 }  // namespace

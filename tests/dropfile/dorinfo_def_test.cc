@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/errors.h"
+#include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -199,23 +200,10 @@ TEST_F(DorinfoDefTest, ShortFilesAndTheOptionalLastLine) {
 }
 
 TEST_F(DorinfoDefTest, ReaderFailuresGoToTheTrapAt40) {
-  try {
-    ReadDorinfoDef();
-    FAIL() << "read a missing file";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code, 53);
-    EXPECT_EQ(e.location, 40);
-  }
-  std::vector<std::string> lines = BoardLines();
-  lines[11] = "40000";  // minutes left: an int
-  Write("dorinfo1.def", Joined(lines, "\r\n"));
-  try {
-    ReadDorinfoDef();
-    FAIL() << "read an int of 40000";
-  } catch (const DoorError& e) {
-    EXPECT_EQ(e.code, 6);
-    EXPECT_EQ(e.location, 40);
-  }
+  ExpectReaderFailures(ReadDorinfoDef, "dorinfo1.def", "DORINFO1.DEF", BoardLines(), 40,
+                       {
+                           {0, "", 53}, {12, "40000", 6},  // minutes left: an int
+                       });
 }
 
 }  // namespace

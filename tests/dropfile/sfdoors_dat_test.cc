@@ -7,6 +7,7 @@
 
 #include "console/status.h"
 #include "door/errors.h"
+#include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -289,34 +290,14 @@ TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
 }
 
 TEST_F(SfdoorsDatTest, ReaderFailuresGoToTheTrapAt120) {
-  struct Case {
-    int line;  // 0: no file at all
-    const char* value;
-    int code;
-  } cases[] = {
-      {0, "", 53},
-      {7, "40000", 6},         // minutes left: an int
-      {11, "3000000000", 6},   // security level: a long
-      {15, "-2147483649", 6},  // logon seconds: a long
-      {24, "32768", 6},        // node number
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("sfdoors.dat");
-    if (c.line > 0) {
-      std::vector<std::string> lines = BoardLines();
-      lines[c.line - 1] = c.value;
-      Write("sfdoors.dat", Joined(lines, "\r\n"));
-    }
-    ResetSession();
-    s().DropFilePath = "SFDOORS.DAT";
-    try {
-      ReadSfdoorsDat();
-      ADD_FAILURE() << "read line " << c.line << " of " << c.value;
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.code, c.code) << c.line;
-      EXPECT_EQ(e.location, 120) << c.line;
-    }
-  }
+  ExpectReaderFailures(ReadSfdoorsDat, "sfdoors.dat", "SFDOORS.DAT", BoardLines(), 120,
+                       {
+                           {0, "", 53},
+                           {7, "40000", 6},         // minutes left: an int
+                           {11, "3000000000", 6},   // security level: a long
+                           {15, "-2147483649", 6},  // logon seconds: a long
+                           {24, "32768", 6},        // node number
+                       });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }
 

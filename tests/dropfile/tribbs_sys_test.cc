@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "door/errors.h"
+#include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 #include "support/text_lines.h"
@@ -208,33 +209,13 @@ TEST_F(TribbsSysTest, ShortAndLongFilesAreWrittenBackWithEighteenLines) {
 }
 
 TEST_F(TribbsSysTest, ReaderFailuresGoToTheTrapAtLine73) {
-  struct Case {
-    int line;  // 0: no file at all
-    const char* value;
-    int code;
-  } cases[] = {
-      {0, "", 53},
-      {1, "40000", 6},       // user record: an int
-      {4, "9999999999", 6},  // security level: a long
-      {7, " -32769 ", 6},    // minutes left, blanks around it
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("tribbs.sys");
-    if (c.line > 0) {
-      std::vector<std::string> lines = BoardLines();
-      lines[c.line - 1] = c.value;
-      Write("tribbs.sys", Joined(lines, "\r\n"));
-    }
-    ResetSession();
-    s().DropFilePath = "TRIBBS.SYS";
-    try {
-      ReadTribbsSys();
-      ADD_FAILURE() << "read line " << c.line << " of " << c.value;
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.code, c.code) << c.line;
-      EXPECT_EQ(e.location, 73) << c.line;
-    }
-  }
+  ExpectReaderFailures(ReadTribbsSys, "tribbs.sys", "TRIBBS.SYS", BoardLines(), 73,
+                       {
+                           {0, "", 53},
+                           {1, "40000", 6},       // user record: an int
+                           {4, "9999999999", 6},  // security level: a long
+                           {7, " -32769 ", 6},    // minutes left, blanks around it
+                       });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "door/errors.h"
 #include "dropfile/door_sys.h"
+#include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 #include "support/text_lines.h"
@@ -176,33 +177,13 @@ TEST_F(UserinfoDatTest, ShortAndLongFilesAreWrittenBackWithNineteenLines) {
 }
 
 TEST_F(UserinfoDatTest, ReaderFailuresGoToTheTrapAtLine75) {
-  struct Case {
-    int line;  // 0: no file at all
-    const char* value;
-    int code;
-  } cases[] = {
-      {0, "", 53},
-      {8, "40000", 6},        // minutes left: an int
-      {13, "-32769", 6},      // an int
-      {18, "2147483648", 6},  // a long
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("userinfo.dat");
-    if (c.line > 0) {
-      std::vector<std::string> lines = BoardLines();
-      lines[c.line - 1] = c.value;
-      Write("userinfo.dat", Joined(lines, "\r\n"));
-    }
-    ResetSession();
-    s().DropFilePath = "USERINFO.DAT";
-    try {
-      ReadUserinfoDat();
-      ADD_FAILURE() << "read line " << c.line << " of " << c.value;
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.code, c.code) << c.line;
-      EXPECT_EQ(e.location, 75) << c.line;
-    }
-  }
+  ExpectReaderFailures(ReadUserinfoDat, "userinfo.dat", "USERINFO.DAT", BoardLines(), 75,
+                       {
+                           {0, "", 53},
+                           {8, "40000", 6},        // minutes left: an int
+                           {13, "-32769", 6},      // an int
+                           {18, "2147483648", 6},  // a long
+                       });
 }
 
 }  // namespace

@@ -7,71 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e/caller_bytes.h"
 #include "e2e/door_process.h"
-#include "support/text_lines.h"
 
 namespace gatehouse::e2e {
 namespace {
-
-using gatehouse::testing::CrLfLines;
-using gatehouse::testing::Joined;
-
-// A DOOR.SYS as a Linux board writes it: LF line ends, 52 lines.
-std::string DoorSys(int minutes_left) {
-  const std::vector<std::string> lines = {"COM1:",
-                                          "19200",
-                                          "8",
-                                          "3",
-                                          "19200",
-                                          "Y",
-                                          "N",
-                                          "Y",
-                                          "Y",
-                                          "JOHN Q SMITH",
-                                          "SPRINGFIELD, MA",
-                                          "413-555-0100",
-                                          "413-555-0101",
-                                          "SECRET",
-                                          "110",
-                                          "42",
-                                          "03/14/88",
-                                          std::to_string(minutes_left * 60),
-                                          std::to_string(minutes_left),
-                                          "GR",
-                                          "24",
-                                          "N",
-                                          "1,2,3",
-                                          "2",
-                                          "12/31/99",
-                                          "17",
-                                          "Z",
-                                          "5",
-                                          "9",
-                                          "120",
-                                          "2048",
-                                          "01/01/70",
-                                          "C:\\PCB",
-                                          "C:\\PCB\\GEN",
-                                          "Pat Sysop",
-                                          "JQS",
-                                          "00:00",
-                                          "Y",
-                                          "N",
-                                          "N",
-                                          "7",
-                                          "0",
-                                          "03/10/88",
-                                          "09:15",
-                                          "08:00",
-                                          "10",
-                                          "1",
-                                          "100",
-                                          "900",
-                                          "a comment",
-                                          "3",
-                                          "12"};
-  return Joined(lines, "\n");
-}
 
 int MinuteOfDay() {
   std::time_t t = std::time(nullptr);
@@ -84,7 +24,7 @@ class WholeCall : public ::testing::Test {
  protected:
   void SetUp() override {
     dir.Write("QLIST.CFG", dir.path() + "/DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
-    dir.Write("door.sys", DoorSys(126));
+    dir.Write("door.sys", AnsiCallerDoorSys());
     dir.Write("BBSLIST.TXT", "413-555-0123  Springfield, MA        The Example Board  &=\r\n");
   }
   DoorProcess Start(const std::vector<std::string>& args) { return DoorProcess(dir.path(), args); }
@@ -175,7 +115,7 @@ TEST_F(WholeCall, ShortConfigurationFileIsLoggedWithCode62) {
   EXPECT_EQ(door.Wait(20000), 0);
   EXPECT_EQ(dir.Read("GHOUSE.ERR").rfind("Gatehouse: ERROR #  62  in Line", 0), 0u);
   // The door did not write the drop file back.
-  EXPECT_EQ(dir.Read("door.sys"), DoorSys(126));
+  EXPECT_EQ(dir.Read("door.sys"), AnsiCallerDoorSys());
 }
 
 }  // namespace
