@@ -5,11 +5,17 @@ TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 DEMO       ?= demo
 JOBS       ?= $(shell nproc)
+# ccache, where the machine has it, shares compiled objects between builds and
+# checkouts (paths below the checkout are taken as relative).
+CCACHE     := $(shell command -v ccache 2>/dev/null)
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+CMAKE_FLAGS := -G Ninja $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
 .PHONY: all run test bench clean
 
 all:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLIST_TESTS=OFF
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLIST_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: all
@@ -18,12 +24,12 @@ run: all
 	cd $(DEMO) && PATH="$(CURDIR)/$(BUILD)/bin:$$PATH" "$(CURDIR)/$(BUILD)/bin/qlist" LOCAL
 
 test:
-	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQLIST_SANITIZE=ON -DQLIST_TESTS=ON
+	cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DQLIST_SANITIZE=ON -DQLIST_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench:
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQLIST_TESTS=OFF -DQLIST_BENCH=ON
+	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQLIST_TESTS=OFF -DQLIST_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	$(BENCH_BUILD)/bin/run_benchmarks $(BENCH_BUILD)/bin
 
