@@ -34,7 +34,12 @@ std::string Trimmed(const std::string& text) {
   gatehouse::DoorStartup(command_tail);
   gatehouse::CloseConfigFile();
   gatehouse::DoorCls();
+  const bool ansi_before = session.AnsiOn == -1;
   gatehouse::DetectAnsi();
+  // A caller found to have ANSI got the first clear as a form feed, which
+  // many ANSI terminals do not take as a clear: the welcome gets a cleared
+  // screen of its own.
+  if (session.LocalMode != 1 && !ansi_before && session.AnsiOn == -1) gatehouse::DoorCls();
   ShowWelcome();
   for (;;) MenuRound();
 }

@@ -28,8 +28,10 @@ namespace {
 constexpr int kSearchOpenLocation = 120;
 constexpr int kSearchReadLocation = 121;
 
-// Lines shown between two pauses.
-constexpr int kLinesPerPause = 23;
+// Lines shown between two pauses: as many as the view's pages hold, so the
+// page stands on rows 1-21 and the pause prompt on row 23 scrolls nothing
+// away, on a 24-row terminal too.
+constexpr int kLinesPerPause = 21;
 
 class ReadOnlyFile {
  public:
@@ -81,6 +83,9 @@ void ShowMatches(const ListKey& key) {
         DoorPrint(record, {.fore = 6, .newLine = 1});
         if (++shown >= kLinesPerPause) {
           gatehouse::PressEnter();
+          // The next page starts at the top of a cleared screen, as the
+          // view's pages do.
+          DoorCls();
           shown = 0;
         }
       },

@@ -10,6 +10,7 @@
 #include "console/watch.h"
 #include "door/errors.h"
 #include "dropfile/session.h"
+#include "platform/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
@@ -35,6 +36,9 @@ struct LineState {
   // with the space at which it was cut.
   std::vector<std::string> wrapped;
   std::size_t wrapped_length = 0;
+  // The caller's keys as the caller's terminal sends them: DEL is
+  // backspace, an arrow's or a function key's escape sequence one key.
+  KeyDecoder caller_keys{KeyDecoder::Source::kCaller};
 
   std::size_t Length() const { return Session().InputLine.size() + wrapped_length; }
   bool AtMaxLen() const {
@@ -162,12 +166,30 @@ void RefreshStatusAtHalfMinute(LineState& st) {
   }
 }
 
+// The caller's next key, "" when none is complete yet. One byte is taken
+// from the connection a pass; a received NUL is the same as nothing.
+std::string ReadCallerKey(KeyDecoder& keys) {
+  const std::int64_t now = Plat().clock().MonotonicMs();
+  std::string key = keys.Next(now);
+  if (!key.empty()) return key;
+  const int byte = SerialReadChar();
+  if (byte == 0) return key;
+  keys.Feed(std::string(1, static_cast<char>(byte)), now);
+  return keys.Next(now);
+}
+
 // Waits for a key, at most until the next whole second of the clock, so the
-// watches above still run every second. With no caller (LocalMode 1) only the
-// local keyboard can end the wait: bytes on the port are not read then.
-void WaitForKeys() {
+// watches above still run every second, and no longer than the caller's
+// held Escape may wait for the rest of its sequence. With no caller
+// (LocalMode 1) only the local keyboard can end the wait: bytes on the port
+// are not read then.
+void WaitForKeys(const LineState& st) {
   const int millisecond = Plat().clock().Now().millisecond;
-  const std::int64_t timeout_ms = std::max(1, 1000 - millisecond);
+  std::int64_t timeout_ms = std::max(1, 1000 - millisecond);
+  const std::int64_t held_until = st.caller_keys.Deadline();
+  if (held_until >= 0) {
+    timeout_ms = std::clamp<std::int64_t>(held_until - Plat().clock().MonotonicMs(), 1, timeout_ms);
+  }
   if (Session().LocalMode == 1) {
     Plat().WaitForLocalKey(timeout_ms);
   } else {
@@ -207,11 +229,7 @@ void DoorInput(const InputArgs& args) {
     // terminal or a request to terminate still ends it in order.
     if (d.LocalMode == 1 ? HangupSignalled() : SerialCarrierLost()) DoorCarrierLost();
 
-    std::string remote;
-    if (d.LocalMode != 1) {
-      const int byte = SerialReadChar();
-      if (byte != 0) remote.assign(1, static_cast<char>(byte));
-    }
+    const std::string remote = d.LocalMode != 1 ? ReadCallerKey(st.caller_keys) : std::string();
     const std::string local = Plat().console().ReadKey();
 
     if (HandleKeystroke(st, remote, local) == Step::kEnd) {
@@ -233,7 +251,7 @@ void DoorInput(const InputArgs& args) {
     }
     // Bytes already waiting are taken one a pass without a wait between.
     const bool more_remote = d.LocalMode != 1 && SerialCharWaiting();
-    if (remote.empty() && local.empty() && !more_remote) WaitForKeys();
+    if (remote.empty() && local.empty() && !more_remote) WaitForKeys(st);
   }
 }
 

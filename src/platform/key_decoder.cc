@@ -83,10 +83,13 @@ Scanned Lookup(std::string_view seq, std::string_view plain) {
   return {Scanned::kNone, seq.size(), ""};
 }
 
+// The Escape key alone: the bytes after it are read on their own.
+Scanned EscapeKey() { return {Scanned::kFound, 1, "\x1b"}; }
+
 // A CSI or SS3 sequence: ESC, the introducer, parameter bytes, (for CSI)
 // intermediate bytes, a final byte. The Linux console's F1-F5 are
 // ESC [ [ and one letter.
-Scanned ScanControlSequence(std::string_view in) {
+Scanned ScanControlSequence(std::string_view in, KeyDecoder::Source source) {
   const bool csi = in[1] == '[';
   std::size_t i = 2;
   if (csi && in.size() > 2 && in[2] == '[') {
@@ -105,8 +108,12 @@ Scanned ScanControlSequence(std::string_view in) {
     return {Scanned::kPartial, 0, ""};
   }
   if (!IsFinal(in[i])) {
-    // ESC O and a byte that continues nothing: that was Alt-O.
-    if (!csi && i == 2) return {Scanned::kFound, 2, Extended(scan::AltLetter('O'))};
+    // ESC O and a byte that continues nothing: that was Alt-O, or from the
+    // caller Escape and the letter O.
+    if (!csi && i == 2) {
+      if (source == KeyDecoder::Source::kCaller) return EscapeKey();
+      return {Scanned::kFound, 2, Extended(scan::AltLetter('O'))};
+    }
     return {Scanned::kNone, i, ""};
   }
   if (intermediates) return {Scanned::kNone, i + 1, ""};
@@ -115,18 +122,23 @@ Scanned ScanControlSequence(std::string_view in) {
 }
 
 // Reads the escape sequence at the front of `in` (which starts with ESC).
-Scanned ScanEscape(std::string_view in) {
+Scanned ScanEscape(std::string_view in, KeyDecoder::Source source) {
   if (in.size() == 1) return {Scanned::kPartial, 0, ""};
   const unsigned char second = in[1];
-  if (second == '[' || second == 'O') return ScanControlSequence(in);
-  if (IsLetter(second)) return {Scanned::kFound, 2, Extended(scan::AltLetter(second))};
-  return {Scanned::kFound, 1, "\x1b"};
+  if (second == '[' || second == 'O') return ScanControlSequence(in, source);
+  if (IsLetter(second) && source == KeyDecoder::Source::kSysop) {
+    return {Scanned::kFound, 2, Extended(scan::AltLetter(second))};
+  }
+  return EscapeKey();
 }
 
 // What a sequence still unfinished when its time ran out stands for.
-Scanned TimedOut(std::string_view in) {
-  if (in == "\x1b") return {Scanned::kFound, 1, "\x1b"};
-  if (in == "\x1bO") return {Scanned::kFound, 2, Extended(scan::AltLetter('O'))};
+Scanned TimedOut(std::string_view in, KeyDecoder::Source source) {
+  if (in == "\x1b") return EscapeKey();
+  if (in == "\x1bO") {
+    if (source == KeyDecoder::Source::kCaller) return EscapeKey();
+    return {Scanned::kFound, 2, Extended(scan::AltLetter('O'))};
+  }
   return {Scanned::kNone, in.size(), ""};
 }
 
@@ -149,7 +161,7 @@ std::string KeyDecoder::Next(std::int64_t now_ms) {
 }
 
 std::int64_t KeyDecoder::Deadline() const {
-  return pending_.empty() ? -1 : last_feed_ms_ + kEscapeTimeoutMs;
+  return pending_.empty() ? -1 : last_feed_ms_ + EscapeTimeoutMs();
 }
 
 void KeyDecoder::Decode(bool timed_out) {
@@ -161,17 +173,17 @@ void KeyDecoder::Decode(bool timed_out) {
       if (b == 127) {
         keys_.emplace_back("\b");
       } else if (b == 0) {
-        keys_.push_back(Extended(scan::kCtrlAt));
+        if (source_ == Source::kSysop) keys_.push_back(Extended(scan::kCtrlAt));
       } else {
         keys_.emplace_back(1, static_cast<char>(b));
       }
       ++pos;
       continue;
     }
-    Scanned s = ScanEscape(in);
+    Scanned s = ScanEscape(in, source_);
     if (s.kind == Scanned::kPartial) {
       if (!timed_out) break;
-      s = TimedOut(in);
+      s = TimedOut(in, source_);
     }
     if (s.kind == Scanned::kFound) keys_.push_back(std::move(s.key));
     pos += s.length;

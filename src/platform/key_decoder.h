@@ -1,18 +1,29 @@
-// Turns the sysop's terminal input into PC key codes.
+// Turns terminal input into PC key codes: the sysop's keys, and the
+// caller's keys as the caller's terminal sends them.
 //
-// Plain bytes pass as they are (DEL 127 becomes backspace 8, and NUL, which
-// terminals send for Ctrl-Space or Ctrl-@, becomes the PC's Ctrl-@ key
-// "\0\x03"). Arrows, Home, End, Insert, Delete, PgUp, PgDn and F1-F10, in
-// their xterm, rxvt and Linux-console forms, become a zero byte followed by
-// the PC scan code; the same keys with Shift, Ctrl or Alt (CSI 1;5A, CSI
-// 5;3~) give the plain key. ESC followed by a letter is that letter with Alt
-// (either case). ESC followed by any other byte that starts no sequence is
-// an Escape key and then that byte. A lone Escape becomes byte 27 once no
-// further byte has followed it within kEscapeTimeoutMs; "ESC O" alone is
-// Alt-O then. Unknown complete sequences are dropped whole; an unfinished
+// Plain bytes pass as they are (DEL 127 becomes backspace 8, as most Linux
+// terminals send DEL for the Backspace key). Arrows, Home, End, Insert,
+// Delete, PgUp, PgDn and F1-F10, in their xterm, rxvt and Linux-console
+// forms, become a zero byte followed by the PC scan code; the same keys with
+// Shift, Ctrl or Alt (CSI 1;5A, CSI 5;3~) give the plain key. A lone Escape
+// becomes byte 27 once no further byte has followed it within the escape
+// timeout. Unknown complete sequences are dropped whole; an unfinished
 // sequence that times out, or grows past kMaxSequence bytes, is dropped; a
 // byte that cannot continue a sequence ends it (dropped) and is read on its
 // own.
+//
+// The sysop's terminal (Source::kSysop): NUL, which terminals send for
+// Ctrl-Space or Ctrl-@, becomes the PC's Ctrl-@ key "\0\x03"; ESC followed by
+// a letter is that letter with Alt (either case), and "ESC O" alone is Alt-O;
+// ESC followed by any other byte that starts no sequence is an Escape key
+// and then that byte.
+//
+// The caller's terminal (Source::kCaller): only CSI and SS3 sequences are
+// read as one key. ESC followed by any byte that starts neither (a letter
+// too) is an Escape key and then that byte, so a caller's quick typing after
+// Escape is never lost; a NUL is nothing (as a caller's NUL always was). The
+// escape timeout is longer, allowing for a connection that splits the bytes
+// of one key.
 #pragma once
 
 #include <cstddef>
@@ -25,8 +36,16 @@ namespace gatehouse {
 
 class KeyDecoder {
  public:
+  enum class Source { kSysop, kCaller };
   static constexpr std::int64_t kEscapeTimeoutMs = 50;
+  static constexpr std::int64_t kCallerEscapeTimeoutMs = 250;
   static constexpr std::size_t kMaxSequence = 32;
+
+  explicit KeyDecoder(Source source = Source::kSysop) : source_(source) {}
+  // The escape timeout of this decoder's source.
+  std::int64_t EscapeTimeoutMs() const {
+    return source_ == Source::kCaller ? kCallerEscapeTimeoutMs : kEscapeTimeoutMs;
+  }
 
   // Bytes from the terminal, read at `now_ms`. A sequence held from an
   // earlier call whose time has run out is decided before these bytes join.
@@ -39,6 +58,7 @@ class KeyDecoder {
 
  private:
   void Decode(bool timed_out);
+  Source source_;
   std::string pending_;
   std::int64_t last_feed_ms_ = 0;
   std::deque<std::string> keys_;

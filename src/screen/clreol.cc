@@ -55,7 +55,9 @@ void DoorCls(int& back) {
   back = FoldBackground(back);
   const std::string clear = AnsiColor(15, back) + d.EscChar + "[2J";
 
-  if (d.LocalMode == 0) SerialSend(d.AnsiOn == -1 ? clear : std::string("\f"));
+  // ESC[2J homes the cursor on ANSI.SYS-type terminals only; xterm-type
+  // terminals leave it where it was, so the caller also gets ESC[H.
+  if (d.LocalMode == 0) SerialSend(d.AnsiOn == -1 ? clear + d.EscChar + "[H" : std::string("\f"));
 
   if (d.LocalDisplay == -1) {
     PcScreen& screen = Plat().console().Screen();

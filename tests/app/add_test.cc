@@ -34,7 +34,7 @@ TEST_F(AddTest, TheFormShowsLegendInstructionsAndGuideThenEchoesInWhite) {
   AddListing();
   const std::string sent = TakeSent();
   const std::string want =
-      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[1;37;40m\x1b[2J\x1b[H"
       "\x1b[2;10f\x1b[0;32;40m" +
       LegendText() +
       "\x1b[0m\r\n"

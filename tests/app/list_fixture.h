@@ -106,7 +106,8 @@ class ListTest : public gatehouse::testing::DoorTest {
 };
 
 // The caller's bytes as a list of readable events:
-//   "cls"               a clear screen (ESC[2J, or a form feed)
+//   "cls"               a clear screen (ESC[2J with or without ESC[H, or a
+//                       form feed)
 //   "r;c:text"          a positioned print in brown (the searches' lines)
 //   "pause"             the Press (ENTER) prompt
 //   "exit?"             the Press (ENTER) ... or (E) to Exit prompt
@@ -120,7 +121,7 @@ inline std::vector<std::string> Events(std::string_view sent) {
     const std::string_view rest = sent.substr(i);
     if (rest.substr(0, 4) == "\x1b[2J" || rest[0] == '\f') {
       events.push_back("cls");
-      i += rest[0] == '\f' ? 1 : 4;
+      i += rest[0] == '\f' ? 1 : rest.substr(0, 7) == "\x1b[2J\x1b[H" ? 7 : 4;
       continue;
     }
     if (rest.substr(0, 7) == "Press (") {

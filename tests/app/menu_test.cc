@@ -38,7 +38,7 @@ TEST_F(MenuTest, TheMenuIsOneBrownPrintAtRowTwoColumnTen) {
   MenuRound();
   const std::string sent = TakeSent();
   EXPECT_EQ(Visible(sent.substr(0, sent.find(box) + box.size() + 4)),
-            Visible("\x1b[1;37;40m\x1b[2J\x1b[2;10f\x1b[0;33;40m" + box + "\x1b[0m"));
+            Visible("\x1b[1;37;40m\x1b[2J\x1b[H\x1b[2;10f\x1b[0;33;40m" + box + "\x1b[0m"));
 
   // On the sysop's screen the box's left edge is column 13 on rows 2 to 11,
   // brown on black.
@@ -96,7 +96,7 @@ TEST_F(MenuTest, AMissingListEndsTheDoorAfterAnyKey) {
     caller().Type(key);
     EXPECT_TRUE(Ends([] { MenuRound(); }));
     const std::string sent = TakeSent();
-    EXPECT_NE(sent.find("\x1b[1;37;40m\x1b[2J\x1b[10;10f\x1b[0;31;40m"
+    EXPECT_NE(sent.find("\x1b[1;37;40m\x1b[2J\x1b[H\x1b[10;10f\x1b[0;31;40m"
                         "ERROR : BBSLIST.TXT is MISSING!!! INFORM SYSOP!\x1b[0m\r\n"),
               std::string::npos)
         << Visible(sent);

@@ -143,29 +143,30 @@ TEST_F(SearchTest, ThePromptEchoesTheKeyInMagentaAndRefusesMoreThanItsLength) {
                                    "pause", "cls"}));
 }
 
-TEST_F(SearchTest, TwentyThreeMatchesPauseAfterTheLastAndAgainAtTheEnd) {
+// A page holds 21 matches, rows 1 to 21, so the pause on row 23 scrolls
+// none of them away; the next page starts at the top of a cleared screen.
+TEST_F(SearchTest, EveryTwentyFirstMatchPausesAndTheNextPageStartsOnACleanScreen) {
   std::string list;
   std::vector<std::string> boards;
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < 45; ++i) {
     boards.push_back("802-555-" + std::to_string(1000 + i) + "  Burlington VT  Board " +
                      std::to_string(i));
     list += boards.back() + "\r\n";
     list += "207-555-0000  Portland ME  Other\r\n";
   }
-  for (int n : {22, 23, 24}) {
+  for (int n : {20, 21, 22, 43}) {
     SCOPED_TRACE(n);
     WriteList(list.substr(0, list.find("802-555-" + std::to_string(1000 + n))));
     caller().sent.clear();
     caller().FlushInput();
-    caller().Type("802\r\r\r");
+    caller().Type("802\r\r\r\r");
     SearchAreaCode();
     Events_ want = {kAreaPrompt, "cls"};
     for (int i = 0; i < n; ++i) {
-      want.push_back(std::to_string(std::min(i + 1, 23)) + ";1:" + boards[i]);
-      if (i == 22) want.push_back("pause");
+      want.push_back(std::to_string(i % 21 + 1) + ";1:" + boards[i]);
+      if (i % 21 == 20) want.insert(want.end(), {"pause", "cls"});
     }
-    want.push_back("pause");
-    want.push_back("cls");
+    want.insert(want.end(), {"pause", "cls"});
     EXPECT_EQ(Events(TakeSent()), want);
   }
 }

@@ -136,7 +136,8 @@ TEST_F(ViewTest, ACursorMovingFileIsSentInOnePieceWithoutPauses) {
   ShowFile(name, 0, 1);
   std::string joined;
   for (int i = 1; i <= 30; ++i) joined += "frame " + std::to_string(i) + (i == 3 ? "\x1b[C" : "");
-  EXPECT_EQ(Visible(TakeSent()), Visible("\x1b[1;37;40m\x1b[2J" + joined + std::string(1, '\0')));
+  EXPECT_EQ(Visible(TakeSent()),
+            Visible("\x1b[1;37;40m\x1b[2J\x1b[H" + joined + std::string(1, '\0')));
   EXPECT_EQ(s().CursorRow, 30);
   EXPECT_EQ(Row(1).substr(0, 16), "frame 1frame 2fr");
 }

@@ -298,7 +298,7 @@ TEST_F(ReplayTest, AnsiCallerGetsEachColourRunInItsColours) {
   DoorReplayScreen(saved_);
   const std::string blank(80, ' ');
   std::string expected =
-      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[1;37;40m\x1b[2J\x1b[H"
       "\x1b[1;1f\x1b[1;33;40mHi\x1b[0m"
       "\x1b[1;3f\x1b[0;37;40m \x1b[0m"
       "\x1b[1;4f\x1b[0;37;40m \x1b[0m"  // the run before the blinking cell

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/errors.h"
 #include "support/door_test.h"
@@ -99,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "a\xe9\x80\xff"
                    "b\r",
                    "ab", "ab\r\n"},
-        TypingCase{"DeleteIsPrintable", 0, 0, "a\x7f\r", "a\x7f", "a\x7f\r\n"},
+        // Most Linux terminals send DEL for the Backspace key.
+        TypingCase{"DeleteErasesAsBackspaceDoes", 0, 0,
+                   "ab\x7f\x7f\x7f"
+                   "c\x7f"
+                   "d\r",
+                   "d", "ab\b \b\b \bc\b \bd\r\n"},
         TypingCase{"BackspaceOnEmptyDoesNothing", 0, 0, "\b\bx\r", "x", "x\r\n"},
         TypingCase{"BackspaceErasesOnTheCaller", 0, 0, "ab\bc\r", "ac", "ab\b \bc\r\n"},
         TypingCase{"BackspaceFreesRoomAtMaxLen", 2, 0, "ab\bcd\r", "ac", "ab\b \bc\a\r\n"}),
@@ -111,6 +118,62 @@ TEST_F(InputTest, LineFeedAfterEnterDoesNoHarm) {
   EXPECT_EQ(s().InputLine, "ab");
   DoorInput(kLine);
   EXPECT_EQ(s().InputLine, "cd");
+}
+
+// The caller's cursor and function keys arrive as escape sequences; each is
+// one key, and none of them is a character of the input.
+struct CallerKeysCase {
+  const char* name;
+  std::vector<std::pair<std::int64_t, std::string>> arrivals;  // (ms, bytes)
+  InputArgs args;
+  std::string line;
+  std::string sent;
+};
+
+class CallerKeysTest : public InputTest, public ::testing::WithParamInterface<CallerKeysCase> {};
+
+TEST_P(CallerKeysTest, EscapeSequencesAreOneKeyEach) {
+  const CallerKeysCase& c = GetParam();
+  for (const auto& [ms, bytes] : c.arrivals) caller().At(ms, bytes);
+  DoorInput(c.args);
+  EXPECT_EQ(Visible(s().InputLine), Visible(c.line));
+  EXPECT_EQ(Visible(caller().sent), Visible(c.sent));
+}
+
+const std::string kArrowsHomeF1 = "\x1b[A\x1b[B\x1bOA\x1b[H\x1b[1~\x1bOP\x1b[11~\x1b[1;5D\x1b[24~";
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, CallerKeysTest,
+    ::testing::Values(
+        // Up at the menu is not "A" (add a board): the menu waits on.
+        CallerKeysCase{
+            "NoMenuChoice", {{1000, kArrowsHomeF1}, {2000, "s"}}, kMenuChoice, "s", "\r\n"},
+        CallerKeysCase{
+            "NothingTyped", {{1000, "6" + kArrowsHomeF1 + "17\r"}}, kLine, "617", "617\r\n"},
+        // A terminal's answer to the cursor-position query that came too late.
+        CallerKeysCase{"LateCursorReport", {{1000, "\x1b[12;1Rab\r"}}, kLine, "ab", "ab\r\n"},
+        // The bytes of one key split by the connection, within the wait.
+        CallerKeysCase{
+            "SplitSequence", {{1000, "\x1b"}, {1100, "["}, {1150, "Ax\r"}}, kLine, "x", "x\r\n"},
+        // A lone Escape is a key of its own, and nothing in a line; what
+        // follows it at once is read as typed.
+        CallerKeysCase{"EscapeThenLetter", {{1000, "\x1bq"}}, kMenuChoice, "q", "\r\n"},
+        CallerKeysCase{"LoneEscape", {{1000, "\x1b"}, {5000, "O\r"}}, kLine, "O", "O\r\n"},
+        // Past the wait for the rest of a sequence, its bytes are typing.
+        CallerKeysCase{
+            "EscapeLongBeforeTheRest", {{1000, "\x1b"}, {3000, "[A\r"}}, kLine, "[A", "[A\r\n"}),
+    [](const ::testing::TestParamInfo<CallerKeysCase>& info) { return info.param.name; });
+
+TEST_F(InputTest, HeldEscapeIsDecidedByTheClockWithoutSpinning) {
+  caller().At(Sec(1), "\x1b");
+  caller().At(Sec(9), "\r");
+  const int waits_before = platform.waits;
+  DoorInput(kLine);
+  EXPECT_EQ(s().InputLine, "");
+  EXPECT_EQ(Now(), Sec(9));
+  // One wait a second at most, plus the one that ends with the Escape's
+  // deadline: no pass without a wait while the Escape is held.
+  EXPECT_LE(platform.waits - waits_before, 12);
 }
 
 TEST_F(InputTest, BackspaceBlanksTheLocalCell) {

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShellCase{"Ansi", true,
                   "\r\n\x1b[13;1f\x1b[1;31;40mSysop has exited to DOS ...\x1b[0m\r\n\r\n",
-                  "\x1b[1;37;40m\x1b[2J\r\n\r\n"
+                  "\x1b[1;37;40m\x1b[2J\x1b[H\r\n\r\n"
                   "\x1b[3;25f\x1b[1;36;40mI'm back. Thanks for waiting!\x1b[0m\r\n"
                   "\x1b[23;1f"},
         ShellCase{"Plain", false, "\r\nSysop has exited to DOS ...\r\n\r\n",

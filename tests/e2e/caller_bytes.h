@@ -30,7 +30,8 @@ inline std::string BlinkingBright(int fore) {
 }
 
 inline const std::string kReset = "\x1b[0m";
-inline const std::string kCls = "\x1b[1;37;40m\x1b[2J";
+// The caller's clear: white on black, clear, cursor home.
+inline const std::string kCls = "\x1b[1;37;40m\x1b[2J\x1b[H";
 inline const std::string kCrLf = "\r\n";
 
 // One print placed at (`row`, `col`) in `fore` on black, colour codes off.

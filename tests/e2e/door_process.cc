@@ -27,7 +27,7 @@ std::string BinDir() {
 
 std::string ExamplesDir() {
   const char* dir = std::getenv("QLIST_EXAMPLES_DIR");
-  return dir != nullptr ? dir : "examples";
+  return dir != nullptr ? dir : QLIST_DEFAULT_EXAMPLES_DIR;
 }
 
 TempDir::TempDir() {

@@ -166,6 +166,63 @@ TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutWaiting) {
   EXPECT_EQ(Show(Drain(d, 1)), Show({"x"}));
 }
 
+// The caller's terminal: CSI and SS3 sequences are one key, as for the
+// sysop, but Escape is never Alt, and a NUL is nothing.
+const std::vector<Case>& CallerCases() {
+  using namespace scan;
+  static const std::vector<Case> cases = {
+      {"\x7f\b", {"\b", "\b"}, {}},
+      {std::string("a\0b", 3), {"a", "b"}, {}},
+      {"\x1b[A\x1bOB\x1b[1;5C\x1b[H\x1bOP\x1b[11~",
+       {Ext(kUp), Ext(kDown), Ext(kRight), Ext(kHome), Ext(kF1), Ext(kF1)},
+       {}},
+      // ANSI-BBS terminals' End, Insert, PgUp, PgDn and xterm's F11, F12:
+      // complete sequences the door has no key for, gone whole.
+      {"\x1b[Ka\x1b[@b\x1b[Vc\x1b[Ud\x1b[23~e\x1b[24;2~f", {"a", "b", "c", "d", "e", "f"}, {}},
+      {"\x1bq\x1bX", {"\x1b", "q", "\x1b", "X"}, {}},
+      {"\x1bO\x1b", {"\x1b", "O"}, {"\x1b"}},
+      {"\x1bO", {}, {"\x1b", "O"}},
+      {"\x1b", {}, {"\x1b"}},
+      {"\x1b[12;1R", {}, {}},
+  };
+  return cases;
+}
+
+TEST(KeyDecoderTest, CallerSequencesAreOneKeyAndEscapeIsNeverAlt) {
+  for (const Case& c : CallerCases()) {
+    KeyDecoder d(KeyDecoder::Source::kCaller);
+    d.Feed(c.input, 1000);
+    EXPECT_EQ(Show(Drain(d, 1000)), Show(c.at_once)) << Visible(c.input);
+    EXPECT_EQ(Show(Drain(d, 1000 + KeyDecoder::kCallerEscapeTimeoutMs)), Show(c.after_pause))
+        << Visible(c.input);
+
+    KeyDecoder bytewise(KeyDecoder::Source::kCaller);
+    std::vector<std::string> keys;
+    for (char b : c.input) {
+      bytewise.Feed(std::string(1, b), 1000);
+      for (const std::string& k : Drain(bytewise, 1000)) keys.push_back(k);
+    }
+    for (const std::string& k : Drain(bytewise, 1000 + KeyDecoder::kCallerEscapeTimeoutMs)) {
+      keys.push_back(k);
+    }
+    std::vector<std::string> want = c.at_once;
+    want.insert(want.end(), c.after_pause.begin(), c.after_pause.end());
+    EXPECT_EQ(Show(keys), Show(want)) << "one byte at a time: " << Visible(c.input);
+  }
+}
+
+TEST(KeyDecoderTest, CallerEscapeWaitsLongerForTheRestOfASequence) {
+  // The bytes of one key may cross the network in two pieces.
+  const std::int64_t gap = KeyDecoder::kEscapeTimeoutMs + 50;
+  ASSERT_LT(gap, KeyDecoder::kCallerEscapeTimeoutMs);
+  KeyDecoder d(KeyDecoder::Source::kCaller);
+  d.Feed("\x1b", 0);
+  EXPECT_EQ(d.Deadline(), KeyDecoder::kCallerEscapeTimeoutMs);
+  EXPECT_EQ(d.Next(gap), "");
+  d.Feed("[A", gap);
+  EXPECT_EQ(Show(Drain(d, gap)), Show({Ext(scan::kUp)}));
+}
+
 TEST(KeyDecoderTest, AltLetterScanCodes) {
   const std::string letters = "QWERTYUIOPASDFGHJKLZXCVBNM";
   const std::uint8_t codes[] = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 30, 31, 32,

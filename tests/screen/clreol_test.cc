@@ -30,7 +30,7 @@ TEST_F(DoorClsTest, FoldsTheBackgroundInPlace) {
     int back = c.back;
     DoorCls(back);
     EXPECT_EQ(back, c.folded) << c.back;
-    EXPECT_EQ(Visible(caller().sent), Visible(std::string("\e[1;37;") + c.backSeq + "\e[2J"))
+    EXPECT_EQ(Visible(caller().sent), Visible(std::string("\e[1;37;") + c.backSeq + "\e[2J\e[H"))
         << c.back;
   }
 }
@@ -41,7 +41,8 @@ TEST_F(DoorClsTest, AnsiCallerBothScreensClearedAndBarRedrawn) {
   s().CursorRow = 12;
   s().CursorCol = 40;
   DoorCls();
-  EXPECT_EQ(Visible(caller().sent), Visible("\e[1;37;40m\e[2J"));
+  // ESC[H too: xterm-type terminals do not home on ESC[2J.
+  EXPECT_EQ(Visible(caller().sent), Visible("\e[1;37;40m\e[2J\e[H"));
   EXPECT_EQ(s().CursorRow, 1);
   EXPECT_EQ(s().CursorCol, 1);
   for (int r = 1; r <= 23; ++r) EXPECT_EQ(screen().RowText(r), std::string(80, ' ')) << r;
@@ -75,7 +76,7 @@ TEST_F(DoorClsTest, LocalDisplayOffLeavesTheScreenAndBars) {
   DoorCls();
   EXPECT_EQ(screen().At(10, 5).ch, 'x');
   EXPECT_EQ(screen().At(24, 1).attr, 0x07);
-  EXPECT_EQ(Visible(caller().sent), Visible("\e[1;37;40m\e[2J"));
+  EXPECT_EQ(Visible(caller().sent), Visible("\e[1;37;40m\e[2J\e[H"));
 }
 
 // --- DoorClearEol
