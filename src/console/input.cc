@@ -166,16 +166,20 @@ void RefreshStatusAtHalfMinute(LineState& st) {
   }
 }
 
-// The caller's next key, "" when none is complete yet. One byte is taken
-// from the connection a pass; a received NUL is the same as nothing.
+// The caller's next key, "" when none is complete yet. Bytes are taken from
+// the connection until they make a key: the bytes of a sequence that have
+// already arrived are read in one pass, so a slow pass never splits them. A
+// received NUL is the same as nothing.
 std::string ReadCallerKey(KeyDecoder& keys) {
   const std::int64_t now = Plat().clock().MonotonicMs();
   std::string key = keys.Next(now);
-  if (!key.empty()) return key;
-  const int byte = SerialReadChar();
-  if (byte == 0) return key;
-  keys.Feed(std::string(1, static_cast<char>(byte)), now);
-  return keys.Next(now);
+  for (std::size_t n = 0; key.empty() && n < KeyDecoder::kMaxSequence; ++n) {
+    const int byte = SerialReadChar();
+    if (byte == 0) break;
+    keys.Feed(std::string(1, static_cast<char>(byte)), now);
+    key = keys.Next(now);
+  }
+  return key;
 }
 
 // Waits for a key, at most until the next whole second of the clock, so the
