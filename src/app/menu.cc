@@ -7,6 +7,7 @@
 #include "console/input.h"
 #include "door/shutdown.h"
 #include "dropfile/session.h"
+#include "platform/platform.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
@@ -17,6 +18,9 @@ using gatehouse::DoorCls;
 using gatehouse::DoorPrint;
 
 namespace {
+
+// Where the caller is, for the sysop's list of running calls.
+void At(const char* place) { gatehouse::Plat().console().SetActivity(place); }
 
 [[noreturn]] void Quit() {
   DoorCls();
@@ -40,22 +44,27 @@ void Dispatch(const std::string& choice) {
       Quit();
     case 'V':
     case 'v':
+      At("viewing the list");
       ViewList();
       return;
     case 'A':
     case 'a':
+      At("adding a listing");
       AddListing();
       return;
     case 'S':
     case 's':
+      At("searching by area code");
       SearchAreaCode();
       return;
     case 'L':
     case 'l':
+      At("searching by state");
       SearchState();
       return;
     case 'G':
     case 'g':
+      At("searching by interest code");
       SearchInterest();
       return;
     default:
@@ -64,6 +73,7 @@ void Dispatch(const std::string& choice) {
 }
 
 void MenuRound() {
+  At("at the menu");
   DoorCls();
   DoorPrint(MenuText(), {.fore = 6, .row = 2, .col = 10, .newLine = 1});
   gatehouse::DoorInput(

@@ -3,6 +3,8 @@
 //   qlist CONFIG /FD    the caller on standard input/output
 //   qlist CONFIG /4     the caller on the serial port of the drop file
 //   qlist LOCAL         the sysop at the console
+//   qlist --who         the running calls
+//   qlist --attach [N]  the sysop's console of the call on node N
 //
 // Every way out returns 0 to the board.
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <string>
 
 #include "app/qlist.h"
+#include "platform/console_client.h"
+#include "platform/console_protocol.h"
 #include "platform/real_platform.h"
 
 namespace {
@@ -44,10 +48,14 @@ bool ConsoleOnTerminal(const std::string& tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--who" && argc == 2) return gatehouse::ListCalls();
+  if (first == "--attach" && argc <= 3) return gatehouse::AttachConsole(argc == 3 ? argv[2] : "");
   try {
     const std::string tail = CommandTail(argc, argv);
     gatehouse::InstallSignalHandlers();
-    gatehouse::RealPlatform platform({.console_on_terminal = ConsoleOnTerminal(tail)});
+    gatehouse::RealPlatform platform({.console_on_terminal = ConsoleOnTerminal(tail),
+                                      .console_run_dir = gatehouse::console_link::RunDir()});
     gatehouse::SetPlatform(&platform);
     qlist::RunQlist(tail);
     gatehouse::SetPlatform(nullptr);

@@ -59,6 +59,10 @@ void DoorChat() {
   const int no_final_new_line = d.NoFinalNewLine;
   d.NoFinalNewLine = 0;
 
+  LocalConsole& console = Plat().console();
+  const std::string activity = console.Activity();
+  console.SetActivity("in a chat with the sysop");
+
   DoorCls();
   DoorPrint("Sysop CHAT active at " + ClockText(),
             {.fore = 15, .row = d.CursorRow, .col = d.CursorCol, .newLine = 1});
@@ -66,7 +70,7 @@ void DoorChat() {
   d.ChatActive = 1;
   d.CursorRow = 3;
   d.CursorCol = 1;
-  PcScreen& screen = Plat().console().Screen();
+  PcScreen& screen = console.Screen();
   for (;;) {
     screen.SetCursor(d.CursorRow, d.CursorCol);
     if (d.InputLine == d.EscChar) break;
@@ -82,6 +86,7 @@ void DoorChat() {
   DoorStatusLine();
 
   d.ChatActive = 0;
+  console.SetActivity(activity);
   d.LocalDisplay = display;
   if (display == 0) {
     screen.SetAttr(kTextAttr);

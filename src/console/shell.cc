@@ -28,11 +28,14 @@ void DoorShell() {
   DoorNewLine(1);
 
   LocalConsole& console = Plat().console();
+  const std::string activity = console.Activity();
+  console.SetActivity("waiting: the sysop is in a shell");
   PcScreen& screen = console.Screen();
   screen.SetWindow(1, PcScreen::kRows);
   screen.ClearAll();
   console.RunShell();
   screen.ClearAll();
+  console.SetActivity(activity);
   // The time in the shell is not the caller's keyboard inactivity.
   d.LastKeyTime = DoorSecondsNow();
 

@@ -167,6 +167,7 @@ void DoorStatusLine() {
   const DateTime now = Plat().clock().Now();
   ComputeTimeAt(now);
   DoorSession& d = Session();
+  Plat().console().Describe(d.NodeNumber, d.UserName, d.TimeLeft);
   if (d.LocalDisplay == -1) {
     DrawStatusBar(now);
     d.HelpLineShown = 0;

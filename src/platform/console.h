@@ -13,6 +13,15 @@
 
 namespace gatehouse {
 
+// What the sysop's console tells about a call (`qlist --who`).
+struct CallInfo {
+  int node = 0;
+  std::string caller;
+  int time_left = 0;      // minutes
+  std::string activity;   // where in the door the caller is
+  bool operator==(const CallInfo&) const = default;
+};
+
 class LocalConsole {
  public:
   virtual ~LocalConsole() = default;
@@ -40,6 +49,14 @@ class LocalConsole {
   virtual int RunShell() { return -1; }
   // True when there is a real terminal behind the console.
   virtual bool HasTerminal() const = 0;
+
+  // Who is calling on which node and the minutes left. Where the platform
+  // serves the console to other terminals, the first description starts
+  // serving it (the node names the socket).
+  virtual void Describe(int /*node*/, const std::string& /*caller*/, int /*time_left*/) {}
+  // Where in the door the caller is, in a few plain words.
+  virtual void SetActivity(const std::string& /*activity*/) {}
+  virtual std::string Activity() const { return {}; }
 };
 
 }  // namespace gatehouse

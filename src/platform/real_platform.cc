@@ -13,7 +13,9 @@ namespace gatehouse {
 struct RealPlatform::Impl {
   explicit Impl(const RealPlatformOptions& options)
       : console(options.console_on_terminal && isatty(0) ? TerminalConsole(clock, 0, 1)
-                                                         : TerminalConsole(clock)) {}
+                                                         : TerminalConsole(clock)) {
+    if (!options.console_run_dir.empty()) console.ServeConsole(options.console_run_dir);
+  }
   RealClock clock;
   LinuxTransport transport;
   TerminalConsole console;
@@ -36,9 +38,9 @@ void WaitOn(Clock& clock, int caller_fd, TerminalConsole& console, std::int64_t 
   const std::int64_t key_deadline = console.KeyDeadlineMs();
   if (key_deadline >= 0) timeout_ms = std::min(timeout_ms, key_deadline);
   if (timeout_ms <= 0) return;
-  pollfd fds[2];
+  pollfd fds[3];
   nfds_t count = 0;
-  for (int fd : {caller_fd, console.WaitFd()}) {
+  for (int fd : {caller_fd, console.WaitFd(), console.ServerFd()}) {
     if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
   }
   if (count == 0) {
@@ -46,6 +48,9 @@ void WaitOn(Clock& clock, int caller_fd, TerminalConsole& console, std::int64_t 
     return;
   }
   poll(fds, count, static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
+  // The console socket's work is done at once, so that its descriptor is
+  // quiet again before the next wait.
+  console.ServiceServer();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -13,6 +14,9 @@ struct RealPlatformOptions {
   // Mirror the local screen onto the door's own terminal (standard input
   // and output) and read the sysop's keys from it. False: headless console.
   bool console_on_terminal = false;
+  // Serve the console on a socket in this run folder (see
+  // console_protocol.h) once the call is described; "" serves none.
+  std::string console_run_dir;
 };
 
 class RealPlatform final : public Platform {

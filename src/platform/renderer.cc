@@ -82,14 +82,15 @@ std::string SgrForAttr(std::uint8_t attr) {
 }
 
 std::string RenderDiff(const Frame* prev, const Frame& next) {
-  const int cursor_row = std::clamp(next.cursor_row, 1, kRows);
+  const int rows = std::clamp(next.rows, 1, kRows);
+  const int cursor_row = std::clamp(next.cursor_row, 1, rows);
   const int cursor_col = std::clamp(next.cursor_col, 1, kCols);
 
-  if (prev == nullptr) {
+  if (prev == nullptr || prev->rows != next.rows) {
     Painter p(0, 0);
     p.out() += kHideCursor;
     p.out() += "\x1b[?7l\x1b[0m\x1b[2J";
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= kCols; ++c) p.Put(r, c, CellAt(next, r, c));
     }
     p.MoveTo(cursor_row, cursor_col);
@@ -98,14 +99,14 @@ std::string RenderDiff(const Frame* prev, const Frame& next) {
   }
 
   const bool cells_differ = prev->cells != next.cells;
-  Painter p(std::clamp(prev->cursor_row, 1, kRows), std::clamp(prev->cursor_col, 1, kCols));
+  Painter p(std::clamp(prev->cursor_row, 1, rows), std::clamp(prev->cursor_col, 1, kCols));
   bool visible = prev->cursor_visible;
   if (cells_differ && visible) {
     p.out() += kHideCursor;
     visible = false;
   }
   if (cells_differ) {
-    for (int r = 1; r <= kRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
       for (int c = 1; c <= kCols; ++c) {
         const Cell& cell = CellAt(next, r, c);
         if (cell != CellAt(*prev, r, c)) p.Put(r, c, cell);

@@ -23,13 +23,16 @@ struct Frame {
   std::array<Cell, PcScreen::kRows * PcScreen::kCols> cells{};
   int cursor_row = 1, cursor_col = 1;
   bool cursor_visible = true;
+  // The rows that are drawn (1 to `rows`): a view for a terminal shorter
+  // than the PC screen uses fewer than 25.
+  int rows = PcScreen::kRows;
   bool operator==(const Frame&) const = default;
 
   static Frame Of(const PcScreen& screen);
 };
 
-// Bytes that change the terminal from `prev` to `next`. With `prev` null the
-// whole frame is drawn: cursor hidden, auto-wrap off, colours reset, screen
+// Bytes that change the terminal from `prev` to `next`. With `prev` null, or
+// of another height than `next`, the whole frame is drawn: cursor hidden, auto-wrap off, colours reset, screen
 // cleared, every cell drawn, then the cursor placed and shown when `next`
 // shows it. With `prev` given, the terminal is taken to show exactly `prev`
 // with its cursor where `prev` has it (the SGR state is taken as unknown);

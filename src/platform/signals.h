@@ -4,7 +4,8 @@
 // hang-up flag that the caller's transport reports as a lost carrier (and
 // that line input checks itself in a LOCAL session, which has no carrier).
 // The handlers only set the flag; the door acts on it at its next carrier
-// check.
+// check. SIGWINCH sets a flag of its own: the sysop's terminal is drawn
+// again at its new size.
 #pragma once
 
 namespace gatehouse {
@@ -15,5 +16,8 @@ bool HangupSignalled();
 
 // Forgets a hang-up signal; for tests.
 void ClearHangupSignal();
+
+// True once when the terminal's size changed (SIGWINCH) since the last call.
+bool TakeWindowChange();
 
 }  // namespace gatehouse

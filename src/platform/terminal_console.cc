@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/process.h"
+#include "platform/signals.h"
 
 namespace gatehouse {
 
@@ -20,6 +21,9 @@ constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // How long one write to the sysop's terminal may wait for room before the
 // frame is given up (and drawn whole next time).
 constexpr int kWriteWaitMs = 10000;
+
+// Ctrl-L: the sysop asks for the whole screen drawn again.
+constexpr std::string_view kRepaintKey = "\x0c";
 
 }  // namespace
 
@@ -38,24 +42,7 @@ TerminalConsole::~TerminalConsole() {
   if (shown) WriteOut(TextWindowAsLines(screen_));
 }
 
-std::string TextWindowAsLines(const PcScreen& screen) {
-  constexpr int kLastTextRow = 23;
-  int last = 0;
-  for (int row = 1; row <= kLastTextRow; ++row) {
-    for (int col = 1; col <= PcScreen::kCols; ++col) {
-      const std::uint8_t ch = screen.At(row, col).ch;
-      if (ch != ' ' && ch != 0) last = row;
-    }
-  }
-  std::string out;
-  for (int row = 1; row <= last; ++row) {
-    int end = PcScreen::kCols;
-    while (end > 0 && (screen.At(row, end).ch == ' ' || screen.At(row, end).ch == 0)) --end;
-    for (int col = 1; col <= end; ++col) out += Cp437ToUtf8(screen.At(row, col).ch);
-    out += "\r\n";
-  }
-  return out;
-}
+std::string TextWindowAsLines(const PcScreen& screen) { return TextWindowAsLines(Frame::Of(screen)); }
 
 void TerminalConsole::EnterTerminal() {
   if (in_fd_ < 0 || hung_up_ || active_) return;
@@ -65,7 +52,10 @@ void TerminalConsole::EnterTerminal() {
   raw.c_cc[VTIME] = 0;
   tcsetattr(in_fd_, TCSANOW, &raw);
   active_ = true;
-  shown_.reset();
+  TakeWindowChange();
+  int rows = 0, cols = 0;
+  TerminalSize(out_fd_, &rows, &cols);
+  view_.Resize(rows, cols);
   WriteOut(kEnterScreen);
 }
 
@@ -74,7 +64,7 @@ void TerminalConsole::LeaveTerminal() {
   WriteOut(kLeaveScreen);
   tcsetattr(in_fd_, TCSANOW, &saved_);
   active_ = false;
-  shown_.reset();
+  view_.Invalidate();
 }
 
 void TerminalConsole::WriteOut(std::string_view bytes) {
@@ -88,7 +78,7 @@ void TerminalConsole::WriteOut(std::string_view bytes) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       pollfd p{out_fd_, POLLOUT, 0};
       if (poll(&p, 1, kWriteWaitMs) > 0 && (p.revents & POLLOUT)) continue;
-      shown_.reset();
+      view_.Invalidate();
       return;
     }
     hung_up_ = true;
@@ -96,12 +86,15 @@ void TerminalConsole::WriteOut(std::string_view bytes) {
 }
 
 void TerminalConsole::Present() {
-  if (!active_ || hung_up_) return;
   const Frame next = Frame::Of(screen_);
-  if (shown_ && *shown_ == next) return;
-  const std::string bytes = RenderDiff(shown_ ? &*shown_ : nullptr, next);
-  shown_ = next;
-  WriteOut(bytes);
+  if (server_) server_->Present(next);
+  if (!active_ || hung_up_) return;
+  if (TakeWindowChange()) {
+    int rows = 0, cols = 0;
+    TerminalSize(out_fd_, &rows, &cols);
+    view_.Resize(rows, cols);
+  }
+  WriteOut(view_.Draw(next));
 }
 
 void TerminalConsole::ReadAvailable() {
@@ -132,11 +125,22 @@ std::string TerminalConsole::ReadKey() {
   ReadAvailable();
   const std::int64_t now = clock_.MonotonicMs();
   for (std::string key = decoder_.Next(now); !key.empty(); key = decoder_.Next(now)) {
+    if (key == kRepaintKey) {
+      view_.Invalidate();
+      continue;
+    }
     keys_.push_back(std::move(key));
   }
-  if (keys_.empty()) return {};
-  std::string key = std::move(keys_.front());
-  keys_.pop_front();
+  if (!keys_.empty()) {
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    last_key_from_server_ = false;
+    return key;
+  }
+  if (!server_) return {};
+  server_->Service();
+  std::string key = server_->ReadKey();
+  if (!key.empty()) last_key_from_server_ = true;
   return key;
 }
 
@@ -155,12 +159,37 @@ void TerminalConsole::SuspendForShell() { LeaveTerminal(); }
 void TerminalConsole::ResumeAfterShell() { EnterTerminal(); }
 
 int TerminalConsole::RunShell() {
+  if (server_ && last_key_from_server_ && server_->Attached()) return server_->RunShell();
   if (!HasTerminal()) return -1;
   SuspendForShell();
   WriteOut("\r\nType exit to return to the door.\r\n");
   const int status = RunInteractiveShell(in_fd_, out_fd_);
   ResumeAfterShell();
   return status;
+}
+
+void TerminalConsole::ServeConsole(const std::string& run_dir) { run_dir_ = run_dir; }
+
+void TerminalConsole::ServiceServer() {
+  if (server_) server_->Service();
+}
+
+void TerminalConsole::Describe(int node, const std::string& caller, int time_left) {
+  info_.node = node;
+  info_.caller = caller;
+  info_.time_left = time_left;
+  if (!server_ && !run_dir_.empty()) {
+    std::string why;
+    server_ = ConsoleServer::Open(run_dir_, node, &why);
+    // Tried once: a call whose console cannot be served goes on without.
+    run_dir_.clear();
+  }
+  if (server_) server_->SetInfo(info_);
+}
+
+void TerminalConsole::SetActivity(const std::string& activity) {
+  info_.activity = activity;
+  if (server_) server_->SetInfo(info_);
 }
 
 }  // namespace gatehouse

@@ -8,21 +8,31 @@
 // screen is written to the normal screen as plain lines, so that the end of
 // the call ("Returning you to DOS", the goodbye) stays in the sysop's terminal
 // above the shell prompt. Headless, the emulated screen still takes all
-// local output, Present does nothing and no key ever arrives.
+// local output and no key arrives from a terminal of its own.
+//
+// The terminal shows the screen through a TerminalView, fitted to its size:
+// a resize (SIGWINCH) and Ctrl-L draw everything again.
+//
+// Serving (ServeConsole) the console is also offered on the sysop's console
+// socket once the call is described: an attached `qlist --attach` gets the
+// same screen and its keys arrive as local keys, after those of the door's
+// own terminal.
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
 #include <deque>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/console_server.h"
 #include "platform/key_decoder.h"
 #include "platform/pc_screen.h"
 #include "platform/renderer.h"
+#include "platform/terminal_view.h"
 
 namespace gatehouse {
 
@@ -47,12 +57,25 @@ class TerminalConsole final : public LocalConsole {
   void Present() override;
   void SuspendForShell() override;
   void ResumeAfterShell() override;
-  // $SHELL (else /bin/sh) on this console's terminal.
+  // $SHELL (else /bin/sh) on the terminal whose key came last: this
+  // console's own, or the attached console's, where that console runs it.
   int RunShell() override;
   bool HasTerminal() const override { return in_fd_ >= 0 && !hung_up_; }
+  void Describe(int node, const std::string& caller, int time_left) override;
+  void SetActivity(const std::string& activity) override;
+  std::string Activity() const override { return info_.activity; }
 
   // True when a key has been decoded and not read yet.
   bool HasKeyReady() const { return !keys_.empty(); }
+
+  // Serves the console on a socket in `run_dir` from the first Describe on.
+  void ServeConsole(const std::string& run_dir);
+  // The socket's descriptor to wait on, -1 when none is served.
+  int ServerFd() const { return server_ ? server_->WaitFd() : -1; }
+  // Lets the socket's server do its work (after a wait found it ready).
+  void ServiceServer();
+  // The socket served on; "" when none.
+  std::string ServerPath() const { return server_ ? server_->path() : std::string(); }
 
  private:
   void EnterTerminal();
@@ -66,9 +89,14 @@ class TerminalConsole final : public LocalConsole {
   termios saved_{};
   bool active_ = false;  // raw mode and alternate screen are on
   bool hung_up_ = false;
-  std::optional<Frame> shown_;  // what the terminal shows, when known
+  TerminalView view_;
   KeyDecoder decoder_;
   std::deque<std::string> keys_;
+
+  std::string run_dir_;  // where to serve the console; "" for nowhere
+  std::unique_ptr<ConsoleServer> server_;
+  bool last_key_from_server_ = false;
+  CallInfo info_;
 };
 
 // The text rows (1 to 23) of `screen` as UTF-8 lines, each ended by CR LF,

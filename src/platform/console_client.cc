@@ -1,0 +1,370 @@
+#include "platform/console_client.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console_protocol.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/process.h"
+#include "platform/real_platform.h"
+#include "platform/signals.h"
+#include "platform/terminal_view.h"
+
+namespace gatehouse {
+
+namespace {
+
+namespace link = console_link;
+
+// How long a call may take to answer a query: a door busy in a pause of a
+// few seconds still answers.
+constexpr int kQueryWaitMs = 10000;
+
+constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+struct Call {
+  std::string path;
+  enum { kAnswered, kRefused, kBusy } state = kBusy;
+  CallInfo info;
+};
+
+// Connects to the socket at `path`: the descriptor, or -1 with errno set.
+int Connect(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+// Waits up to `timeout_ms` for one message.
+link::Received WaitMessage(int fd, int timeout_ms, char* type, std::string* payload) {
+  pollfd p{fd, POLLIN, 0};
+  int r;
+  do {
+    r = poll(&p, 1, timeout_ms);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0) return link::Received::kNothing;
+  return link::Receive(fd, type, payload);
+}
+
+// Asks the call at `path` who it serves. Nothing when no call answers there
+// any more (a socket left by a call that died).
+std::optional<Call> Query(const std::string& path) {
+  Call call;
+  call.path = path;
+  const int fd = Connect(path);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EPERM) {
+      call.state = Call::kRefused;
+      return call;
+    }
+    return std::nullopt;
+  }
+  char type = 0;
+  std::string payload;
+  link::Received got = link::Received::kNothing;
+  if (link::Send(fd, link::kQuery)) got = WaitMessage(fd, kQueryWaitMs, &type, &payload);
+  close(fd);
+  if (got == link::Received::kClosed) return std::nullopt;
+  if (got == link::Received::kMessage && type == link::kBye) {
+    call.state = Call::kRefused;
+  } else if (got == link::Received::kMessage && type == link::kInfo &&
+             link::DecodeCallInfo(payload, &call.info)) {
+    call.state = Call::kAnswered;
+  }
+  return call;
+}
+
+std::vector<Call> RunningCalls() {
+  std::vector<Call> calls;
+  for (const std::string& path : link::FindSockets()) {
+    if (std::optional<Call> call = Query(path)) calls.push_back(std::move(*call));
+  }
+  return calls;
+}
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (char c : cp437) out += Cp437ToUtf8(static_cast<std::uint8_t>(c));
+  return out;
+}
+
+// Pads UTF-8 text to `width` characters.
+std::string Padded(const std::string& text, std::size_t width) {
+  std::size_t chars = 0;
+  for (char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return chars >= width ? text : text + std::string(width - chars, ' ');
+}
+
+void PrintCall(const Call& call) {
+  switch (call.state) {
+    case Call::kAnswered:
+      std::printf("%4d  %s  %4d  %s  %s\n", call.info.node,
+                  Padded(Utf8(call.info.caller), 25).c_str(), call.info.time_left,
+                  Padded(call.info.activity, 32).c_str(), call.path.c_str());
+      break;
+    case Call::kRefused:
+      std::printf("%4s  %s  %4s  %s  %s\n", "?", Padded("(another user's call)", 25).c_str(), "",
+                  Padded("", 32).c_str(), call.path.c_str());
+      break;
+    case Call::kBusy:
+      std::printf("%4s  %s  %4s  %s  %s\n", "?", Padded("(not answering)", 25).c_str(), "",
+                  Padded("", 32).c_str(), call.path.c_str());
+      break;
+  }
+}
+
+// The sysop's terminal while a console is attached: raw, on the alternate
+// screen, and put back as it was on every way out.
+class AttachedTerminal {
+ public:
+  bool Enter() {
+    if (!entered_) {
+      if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
+      termios raw = saved_;
+      cfmakeraw(&raw);
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      entered_ = true;
+      Write(kEnterScreen);
+    }
+    TakeWindowChange();
+    int rows = 0, cols = 0;
+    TerminalSize(STDOUT_FILENO, &rows, &cols);
+    view_.Resize(rows, cols);
+    return true;
+  }
+  void Leave() {
+    if (!entered_) return;
+    Write(kLeaveScreen);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
+    entered_ = false;
+  }
+  ~AttachedTerminal() { Leave(); }
+
+  void Draw(const Frame& frame) {
+    if (TakeWindowChange()) {
+      int rows = 0, cols = 0;
+      TerminalSize(STDOUT_FILENO, &rows, &cols);
+      view_.Resize(rows, cols);
+    }
+    Write(view_.Draw(frame));
+  }
+  void Repaint() { view_.Invalidate(); }
+  static void Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  termios saved_{};
+  bool entered_ = false;
+  TerminalView view_;
+};
+
+// Picks the call to attach to; prints why on standard error when none.
+std::optional<Call> ChooseCall(const std::string& node) {
+  std::vector<Call> calls = RunningCalls();
+  std::vector<Call> matching;
+  for (const Call& call : calls) {
+    if (node.empty() || (call.state == Call::kAnswered && std::to_string(call.info.node) == node)) {
+      matching.push_back(call);
+    }
+  }
+  if (matching.size() == 1) return matching.front();
+  if (matching.empty()) {
+    if (node.empty()) {
+      std::fprintf(stderr, "qlist: no call is running\n");
+    } else {
+      std::fprintf(stderr, "qlist: no call is running on node %s\n", node.c_str());
+    }
+    return std::nullopt;
+  }
+  std::fprintf(stderr, "qlist: %zu calls are running%s; name the node: qlist --attach NODE\n",
+               matching.size(), node.empty() ? "" : (" on node " + node).c_str());
+  for (const Call& call : matching) PrintCall(call);
+  return std::nullopt;
+}
+
+// The attached console's loop. Returns the exit status.
+class Attachment {
+ public:
+  Attachment(int fd, int node) : fd_(fd), node_(node) {}
+
+  int Run() {
+    if (!terminal_.Enter()) {
+      std::fprintf(stderr, "qlist: --attach needs a terminal\n");
+      return 1;
+    }
+    for (;;) {
+      if (HangupSignalled()) return End("");
+      if (frame_) terminal_.Draw(*frame_);
+      const std::int64_t deadline = decoder_.Deadline();
+      int timeout = -1;
+      if (deadline >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.MonotonicMs()));
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}};
+      const int r = poll(fds, 2, timeout);
+      if (r < 0 && errno != EINTR) return End("");
+      if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (std::optional<int> done = FromDoor()) return *done;
+      }
+      if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (std::optional<int> done = FromSysop()) return *done;
+      }
+      SendKeys();
+    }
+  }
+
+ private:
+  // Ends the attachment: the terminal put back, the last screen left on it
+  // as plain lines when the call ended, then `message`.
+  int End(const std::string& message, bool call_ended = false) {
+    terminal_.Leave();
+    if (call_ended && frame_) AttachedTerminal::Write(TextWindowAsLines(*frame_));
+    if (!message.empty()) AttachedTerminal::Write(message + "\n");
+    return 0;
+  }
+
+  std::optional<int> FromDoor() {
+    for (;;) {
+      char type = 0;
+      std::string payload;
+      const link::Received got = link::Receive(fd_, &type, &payload);
+      if (got == link::Received::kNothing) return std::nullopt;
+      if (got == link::Received::kClosed) {
+        return End("The call on node " + std::to_string(node_) + " has ended.", true);
+      }
+      if (type == link::kFrame) {
+        Frame frame;
+        if (link::DecodeFrame(payload, &frame)) frame_ = frame;
+      } else if (type == link::kShell) {
+        RunShell();
+      } else if (type == link::kBye) {
+        return End("qlist: " + payload);
+      }
+    }
+  }
+
+  std::optional<int> FromSysop() {
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return std::nullopt;
+    if (n <= 0) return End("");
+    std::string_view bytes(buf, static_cast<std::size_t>(n));
+    const std::size_t detach = bytes.find(kDetachKey);
+    decoder_.Feed(bytes.substr(0, detach), clock_.MonotonicMs());
+    SendKeys();
+    if (detach != std::string_view::npos) {
+      return End("Detached from the call on node " + std::to_string(node_) +
+                 "; it goes on. qlist --attach " + std::to_string(node_) + " comes back.");
+    }
+    return std::nullopt;
+  }
+
+  void SendKeys() {
+    const std::int64_t now = clock_.MonotonicMs();
+    for (std::string key = decoder_.Next(now); !key.empty(); key = decoder_.Next(now)) {
+      if (key == "\x0c") {  // Ctrl-L: everything drawn again
+        terminal_.Repaint();
+        continue;
+      }
+      link::Send(fd_, link::kKey, key);
+    }
+  }
+
+  // The door waits while the sysop's shell runs here, as the sysop's user.
+  void RunShell() {
+    terminal_.Leave();
+    AttachedTerminal::Write("\r\nType exit to return to the call on node " +
+                            std::to_string(node_) + ".\r\n");
+    const int status = RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO);
+    terminal_.Enter();
+    terminal_.Repaint();
+    link::Send(fd_, link::kShellDone, std::to_string(status));
+  }
+
+  int fd_;
+  int node_;
+  RealClock clock_;
+  KeyDecoder decoder_;
+  AttachedTerminal terminal_;
+  std::optional<Frame> frame_;
+};
+
+}  // namespace
+
+int ListCalls() {
+  const std::vector<Call> calls = RunningCalls();
+  if (calls.empty()) {
+    std::printf("No calls are running.\n");
+    return 0;
+  }
+  std::printf("%4s  %s  %4s  %s  %s\n", "NODE", Padded("CALLER", 25).c_str(), "LEFT",
+              Padded("WHERE", 32).c_str(), "SOCKET");
+  for (const Call& call : calls) PrintCall(call);
+  return 0;
+}
+
+int AttachConsole(const std::string& node) {
+  InstallSignalHandlers();
+  if (isatty(STDIN_FILENO) != 1 || isatty(STDOUT_FILENO) != 1) {
+    std::fprintf(stderr, "qlist: --attach needs a terminal\n");
+    return 1;
+  }
+  const std::optional<Call> call = ChooseCall(node);
+  if (!call) return 1;
+  if (call->state == Call::kRefused) {
+    std::fprintf(stderr, "qlist: %s: refused: this call's console belongs to another user\n",
+                 call->path.c_str());
+    return 1;
+  }
+  const int fd = Connect(call->path);
+  if (fd < 0) {
+    std::fprintf(stderr, "qlist: %s: %s\n", call->path.c_str(),
+                 errno == EACCES ? "refused: this call's console belongs to another user"
+                                 : std::strerror(errno));
+    return 1;
+  }
+  if (!link::Send(fd, link::kAttach)) {
+    std::fprintf(stderr, "qlist: %s: the call did not take the console\n", call->path.c_str());
+    close(fd);
+    return 1;
+  }
+  Attachment attachment(fd, call->info.node);
+  const int status = attachment.Run();
+  close(fd);
+  return status;
+}
+
+}  // namespace gatehouse
