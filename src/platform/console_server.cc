@@ -101,7 +101,7 @@ std::unique_ptr<ConsoleServer> ConsoleServer::Open(const std::string& dir, int n
 
 ConsoleServer::~ConsoleServer() {
   if (client_ >= 0) close(client_);
-  for (int fd : pending_) close(fd);
+  for (const Pending& p : pending_) close(p.fd);
   if (listen_fd_ >= 0) close(listen_fd_);
   if (epoll_fd_ >= 0) close(epoll_fd_);
   if (!path_.empty()) unlink(path_.c_str());
@@ -123,7 +123,15 @@ void ConsoleServer::Drop(int fd) {
 
 void ConsoleServer::DropClient(const std::string& why) {
   if (client_ < 0) return;
-  if (!why.empty()) link::Send(client_, link::kBye, why);
+  if (!why.empty()) {
+    // Its unread keys are dropped first: closing over them would reach the
+    // console as a reset, not as the message.
+    char type = 0;
+    std::string payload;
+    while (link::Receive(client_, &type, &payload) == link::Received::kMessage) {
+    }
+    link::Send(client_, link::kBye, why);
+  }
   Drop(client_);
   client_ = -1;
   client_has_latest_ = false;
@@ -142,28 +150,28 @@ void ConsoleServer::Accept() {
     }
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-        !link::PeerAllowed(cred.uid, geteuid())) {
-      link::Send(fd, link::kBye, "refused: this call's console belongs to another user");
-      close(fd);
-      continue;
-    }
+    const bool refused = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+                         !link::PeerAllowed(cred.uid, geteuid());
     if (pending_.size() == kMaxPending) {
-      Drop(pending_.front());
+      Drop(pending_.front().fd);
       pending_.erase(pending_.begin());
     }
-    pending_.push_back(fd);
+    pending_.push_back({fd, refused});
     Watch(fd, false);
   }
 }
 
-void ConsoleServer::FromPending(int fd) {
+void ConsoleServer::FromPending(std::size_t index) {
+  const auto [fd, refused] = pending_[index];
   char type = 0;
   std::string payload;
   const link::Received got = link::Receive(fd, &type, &payload);
   if (got == link::Received::kNothing) return;
-  pending_.erase(std::find(pending_.begin(), pending_.end(), fd));
+  pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(index));
   if (got == link::Received::kClosed) {
+    Drop(fd);
+  } else if (refused) {
+    link::Send(fd, link::kBye, "refused: this call's console belongs to another user");
     Drop(fd);
   } else if (type == link::kQuery) {
     link::Send(fd, link::kInfo, link::EncodeCallInfo(info_));
@@ -193,9 +201,7 @@ void ConsoleServer::FromClient() {
 
 void ConsoleServer::Service() {
   Accept();
-  for (std::size_t i = pending_.size(); i-- > 0;) {
-    if (i < pending_.size()) FromPending(pending_[i]);
-  }
+  for (std::size_t i = pending_.size(); i-- > 0;) FromPending(i);
   if (client_ >= 0) FromClient();
   if (client_ >= 0 && waiting_for_room_) SendFrame();
 }

@@ -62,14 +62,21 @@ class ConsoleServer {
   // Closes the attached console: with `why` told to it (another console
   // took over), without when it went away.
   void DropClient(const std::string& why);
-  void FromPending(int fd);
+  void FromPending(std::size_t index);
   void FromClient();
   void SendFrame();
 
   std::string path_;
   int listen_fd_ = -1, epoll_fd_ = -1;
   int client_ = -1;
-  std::vector<int> pending_;  // connected, not yet said what they want
+  // Connected, not yet said what they want. A peer refused by its
+  // credentials is told so when it has said it (closing a connection with
+  // its message unread would make the peer see a reset instead).
+  struct Pending {
+    int fd;
+    bool refused;
+  };
+  std::vector<Pending> pending_;
   std::deque<std::string> keys_;
   std::optional<Frame> latest_;  // the screen as last presented
   bool client_has_latest_ = false;
