@@ -101,10 +101,17 @@ std::optional<Call> Query(const std::string& path) {
   return call;
 }
 
+// The calls there are; a run folder closed to this user is said on
+// standard error.
 std::vector<Call> RunningCalls() {
   std::vector<Call> calls;
-  for (const std::string& path : link::FindSockets()) {
+  std::string refused;
+  for (const std::string& path : link::FindSockets(&refused)) {
     if (std::optional<Call> call = Query(path)) calls.push_back(std::move(*call));
+  }
+  if (!refused.empty()) {
+    std::fprintf(stderr, "qlist: refused: the calls in %s belong to another user\n",
+                 refused.c_str());
   }
   return calls;
 }

@@ -20,9 +20,10 @@ bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void AddSockets(const std::string& dir, std::vector<std::string>* found) {
+// False when `dir` is there but closed to this user.
+bool AddSockets(const std::string& dir, std::vector<std::string>* found) {
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return;
+  if (d == nullptr) return errno != EACCES && errno != EPERM;
   while (const dirent* entry = readdir(d)) {
     const std::string name = entry->d_name;
     if (name.rfind("node", 0) != 0 || !EndsWith(name, ".sock")) continue;
@@ -31,6 +32,7 @@ void AddSockets(const std::string& dir, std::vector<std::string>* found) {
     if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) found->push_back(path);
   }
   closedir(d);
+  return true;
 }
 
 // Fields are kept free of the separator and of control characters.
@@ -73,10 +75,10 @@ bool PrepareRunDir(const std::string& dir, std::string* why) {
   return true;
 }
 
-std::vector<std::string> FindSockets() {
+std::vector<std::string> FindSockets(std::string* refused) {
   std::vector<std::string> found;
   const std::string own = RunDir();
-  AddSockets(own, &found);
+  if (!AddSockets(own, &found)) *refused = own;
   if (geteuid() == 0) {
     if (DIR* d = opendir("/tmp")) {
       while (const dirent* entry = readdir(d)) {
