@@ -36,6 +36,14 @@ constexpr int kQueryWaitMs = 10000;
 constexpr std::string_view kEnterScreen = "\x1b[?1049h";
 constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
+// A path as it may be shown: a name made of control characters shows them
+// as "?", never as a sequence the terminal would act on.
+std::string Printable(const std::string& path) {
+  std::string out;
+  for (char c : path) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  return out;
+}
+
 struct Call {
   std::string path;
   enum { kAnswered, kRefused, kBusy } state = kBusy;
@@ -103,7 +111,7 @@ std::optional<Call> Query(const std::string& path) {
 
 // The calls there are; a run folder closed to this user is said on
 // standard error.
-std::vector<Call> RunningCalls() {
+std::vector<Call> RunningCalls(bool* was_refused = nullptr) {
   std::vector<Call> calls;
   std::string refused;
   for (const std::string& path : link::FindSockets(&refused)) {
@@ -111,11 +119,14 @@ std::vector<Call> RunningCalls() {
   }
   if (!refused.empty()) {
     std::fprintf(stderr, "qlist: refused: the calls in %s belong to another user\n",
-                 refused.c_str());
+                 Printable(refused).c_str());
   }
+  if (was_refused != nullptr) *was_refused = !refused.empty();
   return calls;
 }
 
+// What a call tells about itself, in code page 437, as the terminal's
+// UTF-8: no byte of it reaches the terminal as a control.
 std::string Utf8(const std::string& cp437) {
   std::string out;
   for (char c : cp437) out += Cp437ToUtf8(static_cast<std::uint8_t>(c));
@@ -134,15 +145,15 @@ void PrintCall(const Call& call) {
     case Call::kAnswered:
       std::printf("%4d  %s  %4d  %s  %s\n", call.info.node,
                   Padded(Utf8(call.info.caller), 25).c_str(), call.info.time_left,
-                  Padded(call.info.activity, 32).c_str(), call.path.c_str());
+                  Padded(Utf8(call.info.activity), 32).c_str(), Printable(call.path).c_str());
       break;
     case Call::kRefused:
       std::printf("%4s  %s  %4s  %s  %s\n", "?", Padded("(another user's call)", 25).c_str(), "",
-                  Padded("", 32).c_str(), call.path.c_str());
+                  Padded("", 32).c_str(), Printable(call.path).c_str());
       break;
     case Call::kBusy:
       std::printf("%4s  %s  %4s  %s  %s\n", "?", Padded("(not answering)", 25).c_str(), "",
-                  Padded("", 32).c_str(), call.path.c_str());
+                  Padded("", 32).c_str(), Printable(call.path).c_str());
       break;
   }
 }
@@ -202,7 +213,8 @@ class AttachedTerminal {
 
 // Picks the call to attach to; prints why on standard error when none.
 std::optional<Call> ChooseCall(const std::string& node) {
-  std::vector<Call> calls = RunningCalls();
+  bool refused = false;
+  std::vector<Call> calls = RunningCalls(&refused);
   std::vector<Call> matching;
   for (const Call& call : calls) {
     if (node.empty() || (call.state == Call::kAnswered && std::to_string(call.info.node) == node)) {
@@ -211,7 +223,9 @@ std::optional<Call> ChooseCall(const std::string& node) {
   }
   if (matching.size() == 1) return matching.front();
   if (matching.empty()) {
-    if (node.empty()) {
+    if (refused) {
+      // Said already.
+    } else if (node.empty()) {
       std::fprintf(stderr, "qlist: no call is running\n");
     } else {
       std::fprintf(stderr, "qlist: no call is running on node %s\n", node.c_str());
@@ -278,7 +292,7 @@ class Attachment {
       } else if (type == link::kShell) {
         RunShell();
       } else if (type == link::kBye) {
-        return End("qlist: " + payload);
+        return End("qlist: " + Printable(payload));
       }
     }
   }
@@ -353,18 +367,19 @@ int AttachConsole(const std::string& node) {
   if (!call) return 1;
   if (call->state == Call::kRefused) {
     std::fprintf(stderr, "qlist: %s: refused: this call's console belongs to another user\n",
-                 call->path.c_str());
+                 Printable(call->path).c_str());
     return 1;
   }
   const int fd = Connect(call->path);
   if (fd < 0) {
-    std::fprintf(stderr, "qlist: %s: %s\n", call->path.c_str(),
+    std::fprintf(stderr, "qlist: %s: %s\n", Printable(call->path).c_str(),
                  errno == EACCES ? "refused: this call's console belongs to another user"
                                  : std::strerror(errno));
     return 1;
   }
   if (!link::Send(fd, link::kAttach)) {
-    std::fprintf(stderr, "qlist: %s: the call did not take the console\n", call->path.c_str());
+    std::fprintf(stderr, "qlist: %s: the call did not take the console\n",
+                 Printable(call->path).c_str());
     close(fd);
     return 1;
   }

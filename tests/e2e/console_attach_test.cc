@@ -221,7 +221,7 @@ TEST_F(ConsoleAttachTest, WhoListsTheCallAndTheConsoleWatchesChatsAndDetaches) {
 
   SysopTerminal sysop(run, 25, 80);
   // The caller's menu and the status bar with the caller's name.
-  ASSERT_TRUE(sysop.WaitForRow(24, "JOHN Q SMITH")) << Visible(sysop.output());
+  ASSERT_TRUE(sysop.WaitForRow(25, "HOME=Help")) << Visible(sysop.output());
   TerminalModel screen = sysop.Screen();
   EXPECT_EQ(screen.error(), "");
   EXPECT_NE(screen.Row(3).find("Choose Option Wanted"), std::string::npos) << screen.Row(4);
@@ -263,11 +263,11 @@ TEST_F(ConsoleAttachTest, WhoListsTheCallAndTheConsoleWatchesChatsAndDetaches) {
 
 TEST_F(ConsoleAttachTest, TheConsoleFits80x24AndRepaintsAfterAResize) {
   SysopTerminal sysop(run, 24, 80);
-  ASSERT_TRUE(sysop.WaitForRow(24, "JOHN Q SMITH", 0, 24)) << Visible(sysop.output());
+  ASSERT_TRUE(sysop.WaitForRow(24, "HOME=Help", 0, 24)) << Visible(sysop.output());
   TerminalModel screen = sysop.Screen(0, 24);
   EXPECT_EQ(screen.error(), "") << "nothing drawn below row 24";
   EXPECT_NE(screen.Row(3).find("Choose Option Wanted"), std::string::npos);
-  EXPECT_NE(screen.Row(24).find("HOME=Help"), std::string::npos) << screen.Row(24);
+  EXPECT_NE(screen.Row(24).find("JOHN Q SMITH"), std::string::npos) << screen.Row(24);
 
   const std::size_t before = sysop.output().size();
   sysop.Resize(30, 100);

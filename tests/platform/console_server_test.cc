@@ -194,7 +194,7 @@ TEST_F(ConsoleServerTest, AnAttachedConsoleGetsTheScreenAndSendsKeys) {
   EXPECT_EQ(frame, ScreenWith('B'));
 
   // Keys in order: a byte, an extended key (F10), Escape.
-  for (const std::string key : {std::string("x"), std::string("\0D", 2), std::string("\x1b")}) {
+  for (const std::string& key : {std::string("x"), std::string("\0D", 2), std::string("\x1b")}) {
     ASSERT_TRUE(link::Send(fd, link::kKey, key));
   }
   std::vector<std::string> keys;

@@ -56,10 +56,7 @@ std::size_t TerminalModel::Sequence(std::string_view b, std::size_t i) {
   }
   std::size_t j = i + 2;
   while (j < b.size() && !(b[j] >= 0x40 && b[j] <= 0x7E)) ++j;
-  if (j == b.size()) {
-    error_ = "unterminated sequence";
-    return j;
-  }
+  if (j == b.size()) return j;  // the rest has not arrived yet
   const std::string params(b.substr(i + 2, j - i - 2));
   const char final_byte = b[j];
   const std::string whole = params + final_byte;
@@ -112,6 +109,7 @@ void TerminalModel::Sgr(const std::string& params) {
 std::size_t TerminalModel::Glyph(std::string_view b, std::size_t i) {
   const unsigned char lead = b[i];
   const std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (i + len > b.size()) return b.size();  // the rest has not arrived yet
   const auto it = glyph_to_byte_.find(b.substr(i, len));
   if (it == glyph_to_byte_.end()) {
     error_ = "not a code page 437 glyph";

@@ -2,7 +2,8 @@
 // (0, 5, 30-37, 90-97, 40-47), ?25h/l, ?7h/l, ?1049h/l, 2J and UTF-8 glyphs.
 // Anything else, a glyph in the terminal's default colours, or a glyph
 // written past the last column (which would wrap or scroll) is recorded as
-// an error.
+// an error. A sequence or glyph cut off at the end of what was applied is
+// taken as not arrived yet.
 #pragma once
 
 #include <array>
