@@ -1,5 +1,6 @@
 #include "app/qlist.h"
 
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -20,6 +21,19 @@ using gatehouse::DoorPrint;
 namespace {
 
 constexpr int kOutOfMemory = 7;
+constexpr int kWelcomeSeconds = 7;
+
+// The welcome's wait: seven seconds, or fewer when the test suite asks for
+// them through the environment (a board never sets this variable, and
+// nothing a caller sends reaches the door's environment). It can only
+// shorten the wait.
+int WelcomeSeconds() {
+  const char* value = std::getenv(kTestWelcomeSecondsVariable);
+  if (value == nullptr || value[0] < '0' || value[0] >= '0' + kWelcomeSeconds || value[1] != '\0') {
+    return kWelcomeSeconds;
+  }
+  return value[0] - '0';
+}
 
 std::string Trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -54,7 +68,7 @@ void ShowWelcome() {
             {.fore = 6, .row = 3, .col = 5, .newLine = 1});
   DoorPrint("      Your list of boards is kept by " + (sysop.empty() ? "your SysOp" : sysop),
             {.fore = 6, .row = 5, .col = 5, .newLine = 1});
-  gatehouse::Delay(7);
+  gatehouse::Delay(WelcomeSeconds());
 }
 
 int RunQlist(const std::string& command_tail) {

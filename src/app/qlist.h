@@ -15,6 +15,11 @@ inline constexpr const char* kDoorVersion = "v3.0";
 // trap's included, comes back here as 0; nothing escapes.
 int RunQlist(const std::string& command_tail);
 
+// For the test suite only: one digit, below 7, in this environment variable
+// is the welcome's wait in seconds, so that end-to-end tests need not sit
+// through the real one. Boards never set it; any other value is ignored.
+inline constexpr const char* kTestWelcomeSecondsVariable = "QLIST_TEST_WELCOME_SECONDS";
+
 // The welcome screen and its 7-second wait.
 void ShowWelcome();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <functional>
 #include <optional>
@@ -44,6 +45,29 @@ TEST_F(QlistTest, TheWelcomeStandsInBrownAtRowsTwoThreeAndFiveForSevenSeconds) {
   EXPECT_EQ(screen().At(2, 11).attr, 0x06);
   EXPECT_EQ(screen().At(5, 11).attr, 0x06);
   EXPECT_EQ(Now(), Sec(7));
+}
+
+// The test suite's shorter welcome: one digit below seven shortens the wait;
+// nothing lengthens it, and anything else leaves the seven seconds.
+TEST_F(QlistTest, OnlyASingleDigitBelowSevenShortensTheWelcome) {
+  const struct {
+    const char* value;
+    int seconds;
+  } cases[] = {{nullptr, 7}, {"1", 1}, {"0", 0}, {"6", 6}, {"7", 7}, {"9", 7},
+               {"12", 7},   {"-1", 7}, {"", 7},  {"1 ", 7}, {"x", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    LocalSession();
+    if (c.value == nullptr) {
+      unsetenv(kTestWelcomeSecondsVariable);
+    } else {
+      setenv(kTestWelcomeSecondsVariable, c.value, 1);
+    }
+    const auto before = Now();
+    ShowWelcome();
+    EXPECT_EQ(Now() - before, Sec(c.seconds));
+  }
+  unsetenv(kTestWelcomeSecondsVariable);
 }
 
 TEST_F(QlistTest, ALocalSessionRunsFromStartUpToTheMenuAndQuits) {

@@ -16,9 +16,32 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "app/qlist.h"
+
 namespace gatehouse::e2e {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the doors these tests start find in their environment, however they
+// start them, unless whoever runs the tests has set it already: a welcome
+// of one second instead of seven (7 for the whole wait), and the build's own
+// run folder for the calls' console sockets.
+class DoorEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv(qlist::kTestWelcomeSecondsVariable, "1", 0);
+    setenv("QLIST_RUNDIR", QLIST_DEFAULT_RUNDIR, 0);
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const kDoorEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DoorEnvironment);
+
+}  // namespace
 
 std::string BinDir() {
   const char* dir = std::getenv("QLIST_BIN_DIR");

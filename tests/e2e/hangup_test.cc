@@ -12,12 +12,14 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/qlist.h"
 #include "e2e/caller_bytes.h"
 #include "e2e/door_process.h"
 
@@ -139,6 +141,8 @@ struct Moment {
   // From the hang-up to the door's end; the welcome's wait is sat out.
   int seconds = 5;
   const std::vector<std::string>* list = &kShortList;
+  // The welcome's whole seven seconds rather than the suite's short wait.
+  bool whole_welcome = false;
 };
 
 std::vector<Moment> Moments() {
@@ -148,7 +152,7 @@ std::vector<Moment> Moments() {
                [](Caller& c) {
                  return c.Until("\x1b[6n") && c.Keys("\x1b[1;1R", "Quartermoon BBS Lister");
                },
-               How::kCloseLine, Listing::kAbsent, 12});
+               How::kCloseLine, Listing::kAbsent, 12, &kShortList, true});
   auto view_page = [](Caller& c) {
     return c.AtMenu() && c.Keys("V", ansi::PressEnterOrExitPrompt());
   };
@@ -277,8 +281,10 @@ TEST(Hangup, AtAnyMomentTheDoorEndsInOrderAndLeavesWholeFiles) {
     dir->Write("BBSLIST.TXT", Joined(*m.list, "\r\n"));
     // Started here, before any thread runs: a fork among threads could
     // inherit a lock held by another.
+    std::map<std::string, std::string> env;
+    if (m.whole_welcome) env[qlist::kTestWelcomeSecondsVariable] = "7";
     doors.push_back(std::make_unique<DoorProcess>(
-        dir->path(), std::vector<std::string>{dir->File("QLIST.CFG"), "/FD"}));
+        dir->path(), std::vector<std::string>{dir->File("QLIST.CFG"), "/FD"}, env));
     dirs.push_back(std::move(dir));
   }
 
