@@ -97,6 +97,10 @@ class EndSignalsHeld {
 }  // namespace
 
 int ReplaceFileAtomically(const std::string& path, const std::string& data) {
+  return ReplaceFileWith(path, [&data](int fd) { return WriteAll(fd, data); });
+}
+
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write_contents) {
   const std::string target = TargetOf(path);
   mode_t mode = 0644;
   struct stat old {};
@@ -109,7 +113,7 @@ int ReplaceFileAtomically(const std::string& path, const std::string& data) {
   const int fd = mkostemp(temp.data(), O_CLOEXEC);  // O_EXCL, mode 0600
   if (fd < 0) return errno;
 
-  int err = WriteAll(fd, data);
+  int err = write_contents(fd);
   if (err == 0 && fchmod(fd, mode) != 0) err = errno;
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;

@@ -3,6 +3,7 @@
 // the object.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace gatehouse {
@@ -28,5 +29,10 @@ class FileLock {
 // A hang-up, interrupt, terminate or quit signal that comes meanwhile is held
 // until the replace is done, so it never leaves the temporary file behind.
 int ReplaceFileAtomically(const std::string& path, const std::string& data);
+
+// The same, for contents too large to hold: `write_contents` writes them to
+// the temporary file's descriptor and returns 0, or an errno that fails the
+// replace.
+int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& write_contents);
 
 }  // namespace gatehouse
