@@ -104,6 +104,7 @@ class BenchPlatform final : public Platform {
   LocalConsole& console() override { return console_; }
   void WaitForInput(std::int64_t) override {}  // the caller always has a key
   void WaitForLocalKey(std::int64_t timeout_ms) override { clock_.SleepMs(timeout_ms); }
+  void WaitForHangup(std::int64_t timeout_ms) override { clock_.SleepMs(timeout_ms); }
   EnterCaller& caller() { return caller_; }
 
  private:

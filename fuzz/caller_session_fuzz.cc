@@ -98,6 +98,7 @@ class ScriptedCaller final : public Transport {
 
   void At(std::int64_t ms, std::string bytes) { script_.push_back({ms, std::move(bytes)}); }
   void HangUpAt(std::int64_t ms) { hangup_ms_ = ms; }
+  std::int64_t HangupMs() const { return open_ ? hangup_ms_ : -1; }
   // How many add forms the caller was shown (the guide line sent).
   int forms_shown = 0;
 
@@ -194,6 +195,13 @@ class SessionPlatform final : public Platform {
   void WaitForLocalKey(std::int64_t timeout_ms) override {
     CheckCursor();
     clock_.Advance(timeout_ms);
+  }
+  void WaitForHangup(std::int64_t timeout_ms) override {
+    const std::int64_t now = clock_.MonotonicMs();
+    std::int64_t until = now + (timeout_ms > 0 ? timeout_ms : 0);
+    const std::int64_t hangup = caller_.HangupMs();
+    if (hangup > now && hangup < until) until = hangup;
+    clock_.Advance(until - now);
   }
   ScriptedCaller& caller() { return caller_; }
 

@@ -15,6 +15,7 @@
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/serial.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
 
@@ -97,6 +98,7 @@ void AddListing() {
   if (timed_out) return;
 
   AppendListing(ListPath(), entry, kAppendLocation);
+  gatehouse::SerialFlush();
   gatehouse::RunQuietCommand(std::string(kSortCommand));
 }
 

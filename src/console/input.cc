@@ -31,7 +31,8 @@ struct LineState {
   const InputArgs& args;
   std::int32_t start_time = 0;
   int start_col = 1;
-  bool refreshed = false;
+  // The full or half minute whose status refresh was made; -1 none.
+  std::int32_t refreshed_at = -1;
   // Earlier screen lines of this input moved off by word wrap, each ending
   // with the space at which it was cut.
   std::vector<std::string> wrapped;
@@ -158,11 +159,10 @@ void NormalEnd(LineState& st) {
 }
 
 void RefreshStatusAtHalfMinute(LineState& st) {
-  if (DoorSecondsNow() % kStatusRefreshSeconds == 0) {
-    if (!st.refreshed) DoorStatusLine();
-    st.refreshed = true;
-  } else {
-    st.refreshed = false;
+  const std::int32_t now = DoorSecondsNow();
+  if (now % kStatusRefreshSeconds == 0 && st.refreshed_at != now) {
+    DoorStatusLine();
+    st.refreshed_at = now;
   }
 }
 
@@ -182,18 +182,30 @@ std::string ReadCallerKey(KeyDecoder& keys) {
   return key;
 }
 
-// Waits for a key, at most until the next whole second of the clock, so the
-// watches above still run every second, and no longer than the caller's
-// held Escape may wait for the rest of its sequence. With no caller
-// (LocalMode 1) only the local keyboard can end the wait: bytes on the port
-// are not read then.
+// Waits for a key, at most until the next moment at which something of the
+// loop falls due: the status refresh at the next full or half minute, the
+// input's own timeout, what the watch needs (DoorWatchWaitMs), or the end
+// of the wait for the rest of a caller's held Escape sequence. With no
+// caller (LocalMode 1) only the local keyboard can end the wait: bytes on
+// the port are not read then.
 void WaitForKeys(const LineState& st) {
-  const int millisecond = Plat().clock().Now().millisecond;
-  std::int64_t timeout_ms = std::max(1, 1000 - millisecond);
+  const std::int32_t now = DoorSecondsNow();
+  const std::int64_t to_next_second = 1000 - Plat().clock().Now().millisecond;
+  auto seconds_ahead = [to_next_second](std::int64_t seconds) {
+    return (std::max<std::int64_t>(seconds, 1) - 1) * 1000 + to_next_second;
+  };
+  std::int64_t timeout_ms = DoorWatchWaitMs();
+  timeout_ms = std::min(timeout_ms,
+                        seconds_ahead(kStatusRefreshSeconds - now % kStatusRefreshSeconds));
+  if (st.args.timeout != 0) {
+    const std::int64_t past = std::labs(st.args.timeout) + 1;
+    timeout_ms = std::min(timeout_ms, seconds_ahead(past - SecondsSince(st.start_time)));
+  }
   const std::int64_t held_until = st.caller_keys.Deadline();
   if (held_until >= 0) {
-    timeout_ms = std::clamp<std::int64_t>(held_until - Plat().clock().MonotonicMs(), 1, timeout_ms);
+    timeout_ms = std::min(timeout_ms, held_until - Plat().clock().MonotonicMs());
   }
+  timeout_ms = std::max<std::int64_t>(timeout_ms, 1);
   if (Session().LocalMode == 1) {
     Plat().WaitForLocalKey(timeout_ms);
   } else {

@@ -6,6 +6,7 @@
 #include "console/watch.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
+#include "platform/serial.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
@@ -33,6 +34,7 @@ void DoorShell() {
   PcScreen& screen = console.Screen();
   screen.SetWindow(1, PcScreen::kRows);
   screen.ClearAll();
+  SerialFlush();
   console.RunShell();
   screen.ClearAll();
   console.SetActivity(activity);

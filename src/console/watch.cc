@@ -1,5 +1,6 @@
 #include "console/watch.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/shutdown.h"
@@ -26,6 +27,9 @@ struct IdleWindow {
   std::int32_t from, to;
 };
 constexpr IdleWindow kReopenWindows[] = {{50, 55}, {110, 115}};
+
+// Re-opens within one idle spell are this far apart.
+constexpr std::int64_t kReopenSpacingMs = 2000;
 
 bool InReopenWindow(std::int32_t idle) {
   for (const IdleWindow& w : kReopenWindows) {
@@ -55,10 +59,17 @@ std::string InactivityMessage(int limit_seconds) {
   DoorShutdown("Y");
 }
 
+bool ReopenDue() {
+  const std::int64_t last = Session().LastReopenMs;
+  return last < 0 || Plat().clock().MonotonicMs() - last >= kReopenSpacingMs;
+}
+
+// Nothing the caller sent is lost while the port is closed: the transport
+// keeps it for the next open.
 void ReopenPort() {
+  Session().LastReopenMs = Plat().clock().MonotonicMs();
   EnableCarrierLossEvent(false);
   SerialClose();
-  Delay(2);
   OpenCallerPort();
   if (SerialCarrierLost()) DoorCarrierLost();
   EnableCarrierLossEvent(true);
@@ -86,7 +97,31 @@ void DoorTimeWatch() {
   Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
 
   const bool remote = d.LocalMode == 0 || d.BaudRate != "LOCAL";
-  if (remote && InReopenWindow(idle)) ReopenPort();
+  if (remote && InReopenWindow(idle) && ReopenDue()) ReopenPort();
+}
+
+std::int64_t DoorWatchWaitMs() {
+  const DoorSession& d = Session();
+  const Clock& clock = Plat().clock();
+  const std::int64_t to_next_second = 1000 - clock.Now().millisecond;
+  if (d.TimeLeft < kMinimumMinutesLeft) return to_next_second;
+  const std::int32_t idle = SecondsSince(static_cast<std::int32_t>(d.LastKeyTime));
+  const int limit = d.KeyTimeout < 60 ? kDefaultKeyTimeout : d.KeyTimeout;
+  // The first second at which the idle time is past the limit.
+  std::int32_t ahead = limit + 1 - idle;
+  const bool remote = d.LocalMode == 0 || d.BaudRate != "LOCAL";
+  std::int64_t in_spell = -1;
+  if (remote) {
+    for (const IdleWindow& w : kReopenWindows) {
+      if (idle < w.from) ahead = std::min(ahead, w.from - idle);
+    }
+    if (InReopenWindow(idle)) {
+      in_spell = d.LastReopenMs < 0 ? 0 : d.LastReopenMs + kReopenSpacingMs - clock.MonotonicMs();
+    }
+  }
+  std::int64_t ms = (std::max<std::int32_t>(ahead, 1) - 1) * std::int64_t{1000} + to_next_second;
+  if (in_spell >= 0 && in_spell < ms) ms = in_spell;
+  return std::max<std::int64_t>(ms, 1);
 }
 
 void DoorCarrierLost() {

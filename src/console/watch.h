@@ -16,9 +16,16 @@ std::int32_t SecondsSince(std::int32_t then);
 // Ends the call after KeyTimeout seconds without a key (KeyTimeout below 60
 // is made 300) or with fewer than two minutes left, and puts the local cursor
 // back at CursorRow, CursorCol. In a remote session it closes and re-opens the
-// port while the caller has been idle 50 to 55 or 110 to 115 seconds; a port
-// that comes back without carrier ends the session through DoorCarrierLost.
+// port while the caller has been idle 50 to 55 or 110 to 115 seconds, at most
+// every two seconds and without a pause, so a key that comes meanwhile is
+// answered at once; a port that comes back without carrier ends the session
+// through DoorCarrierLost.
 void DoorTimeWatch();
+
+// Milliseconds from now until DoorTimeWatch may next have something to do
+// (the inactivity limit, a re-open, the end of a call out of time): how long
+// a wait for keys may sleep as far as the watch is concerned. At least 1.
+std::int64_t DoorWatchWaitMs();
 
 // Ends the session after loss of carrier: with the local display on, a
 // message on the local screen only, then DoorShutdown("N"). Does not return.

@@ -170,6 +170,7 @@ struct DoorSession {
   int RawEcho = 0;              // flag(1), one-shot
   int KeyTimeout = 0;           // seconds
   Long LastKeyTime = 0;         // seconds since midnight
+  std::int64_t LastReopenMs = -1;  // monotonic ms of the last idle re-open of the port; -1 none
   std::string InputLine;
   int CursorRow = 0, CursorCol = 0;
   std::string CrLf, EscChar, SpaceChar, BackspaceChar;

@@ -19,6 +19,8 @@ namespace {
 
 // Bytes read ahead of the door; beyond this the kernel holds the rest.
 constexpr std::size_t kInboxLimit = 64 * 1024;
+// Gathered output that is written at once, without waiting for a wait.
+constexpr std::size_t kSendBatch = 16 * 1024;
 
 std::int64_t NowMs() {
   timespec ts{};
@@ -56,6 +58,7 @@ std::string SerialDevicePath(int port) {
 int LinuxTransport::Open(const SerialOpenParams& params) {
   Close();
   lost_ = false;
+  input_quiet_ = false;
   modem_lines_ = false;
   if (params.fossil) return OpenFossil();
   Restore(out_tty_);
@@ -138,6 +141,8 @@ LinuxTransport::~LinuxTransport() {
 }
 
 void LinuxTransport::Close() {
+  if (open_) FlushOutput();
+  outbox_.clear();
   if (device_fd_ >= 0) {
     Restore(in_tty_);
     close(device_fd_);
@@ -175,6 +180,21 @@ std::int64_t LinuxTransport::WriteSome(std::string_view bytes) {
 
 bool LinuxTransport::Send(std::string_view bytes) {
   if (!open_ || lost_ || out_fd_ < 0 || HangupSignalled()) return false;
+  outbox_.append(bytes);
+  return outbox_.size() < kSendBatch || FlushOutput();
+}
+
+bool LinuxTransport::FlushOutput() {
+  if (!open_ || lost_ || out_fd_ < 0 || HangupSignalled()) {
+    outbox_.clear();
+    return false;
+  }
+  const bool sent = WriteAll(outbox_);
+  outbox_.clear();
+  return sent;
+}
+
+bool LinuxTransport::WriteAll(std::string_view bytes) {
   std::int64_t deadline = NowMs() + send_timeout_ms_;
   while (!bytes.empty()) {
     const std::int64_t n = WriteSome(bytes);
@@ -207,7 +227,7 @@ bool LinuxTransport::Send(std::string_view bytes) {
 // Reads what the caller has sent so far, without waiting, through the
 // telnet filter into the inbox; notices the end of the connection.
 void LinuxTransport::Pump() {
-  if (!open_ || lost_ || in_fd_ < 0) return;
+  if (!open_ || lost_ || in_fd_ < 0 || input_quiet_) return;
   if (head_ == inbox_.size() || head_ >= 4096) {
     inbox_.erase(0, head_);
     head_ = 0;
@@ -216,6 +236,7 @@ void LinuxTransport::Pump() {
     pollfd p{in_fd_, POLLIN, 0};
     const int r = poll(&p, 1, 0);
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0) input_quiet_ = quiet_between_waits_;
     if (r <= 0) return;
     if (!(p.revents & POLLIN)) {
       if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
@@ -262,6 +283,7 @@ bool LinuxTransport::CarrierLost() {
 void LinuxTransport::FlushInput() {
   inbox_.clear();
   head_ = 0;
+  input_quiet_ = false;
   if (!open_ || lost_ || in_fd_ < 0) return;
   if (isatty(in_fd_)) {
     tcflush(in_fd_, TCIFLUSH);
@@ -279,6 +301,8 @@ void LinuxTransport::FlushInput() {
     if (!full) break;
   }
 }
+
+bool LinuxTransport::InboxFull() const { return inbox_.size() - head_ >= kInboxLimit; }
 
 int LinuxTransport::WaitFd() const { return open_ && !lost_ ? in_fd_ : -1; }
 

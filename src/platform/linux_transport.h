@@ -20,6 +20,10 @@
 // for the next Open (only FlushInput discards them), so the idle re-open
 // loses no key and never turns the rest of a negotiation into typed text.
 //
+// Output is gathered and written in batches: when 16 KiB are waiting, and
+// whenever the door is about to wait (FlushOutput, called by the platform's
+// waits) or closes the port; never a system call per line.
+//
 // Carrier is lost on end of input, a hang-up (POLLHUP, EIO), a failed write
 // (EPIPE, ECONNRESET, EIO), a caller who takes no output for the send
 // timeout, SIGHUP or SIGTERM, and, on a device with modem lines, DCD low. A
@@ -58,6 +62,7 @@ class LinuxTransport final : public Transport {
   void Close() override;
   bool IsOpen() const override { return open_; }
   bool Send(std::string_view bytes) override;
+  bool FlushOutput() override;
   int ReadChar() override;
   bool CharWaiting() override;
   bool CarrierLost() override;
@@ -68,6 +73,19 @@ class LinuxTransport final : public Transport {
   // True while open with bytes read and not handed out yet: a wait on
   // WaitFd would not see them.
   bool HasBuffered() const { return open_ && head_ < inbox_.size(); }
+  // True while the read-ahead is full: the descriptor's bytes wait in the
+  // kernel until the door takes some.
+  bool InboxFull() const;
+
+  // For an owner that waits on WaitFd in poll() itself: once a look has
+  // found nothing to read, further looks find nothing until NoteInputReady
+  // (the owner's poll reported the descriptor), so the checks between two
+  // waits cost no system call. Off by default.
+  void set_quiet_between_waits(bool on) {
+    quiet_between_waits_ = on;
+    input_quiet_ = false;
+  }
+  void NoteInputReady() { input_quiet_ = false; }
 
   // How long Send waits for a caller who accepts no bytes at all before it
   // takes the carrier as lost. Every accepted byte starts the wait anew.
@@ -86,6 +104,7 @@ class LinuxTransport final : public Transport {
   void Restore(TtyState& state);
   void Pump();
   std::int64_t WriteSome(std::string_view bytes);
+  bool WriteAll(std::string_view bytes);
 
   const int stdio_in_, stdio_out_;
   int in_fd_ = -1, out_fd_ = -1;
@@ -98,6 +117,9 @@ class LinuxTransport final : public Transport {
   TelnetFilter telnet_;
   std::string inbox_;
   std::size_t head_ = 0;
+  bool quiet_between_waits_ = false;
+  bool input_quiet_ = false;  // the last look found nothing to read
+  std::string outbox_;        // gathered output, not written yet
   int send_timeout_ms_ = 60000;
 };
 

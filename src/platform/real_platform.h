@@ -29,6 +29,7 @@ class RealPlatform final : public Platform {
   LocalConsole& console() override;
   void WaitForInput(std::int64_t timeout_ms) override;
   void WaitForLocalKey(std::int64_t timeout_ms) override;
+  void WaitForHangup(std::int64_t timeout_ms) override;
 
  private:
   struct Impl;

@@ -26,6 +26,16 @@ void SerialSend(std::string_view bytes) {
   if (!t.Send(bytes)) RaiseCarrierLoss();
 }
 
+void SerialFlush() {
+  Transport& t = Plat().transport();
+  if (t.IsOpen()) t.FlushOutput();
+}
+
+void SerialWatchCarrier() {
+  Transport& t = Plat().transport();
+  if (t.IsOpen() && t.CarrierLost()) RaiseCarrierLoss();
+}
+
 int SerialReadChar() {
   const int c = Plat().transport().ReadChar();
   return c < 0 ? 0 : c;

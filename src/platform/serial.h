@@ -18,7 +18,17 @@ namespace gatehouse {
 
 int SerialOpen(const SerialOpenParams& params);
 void SerialClose();
+// The bytes go out in order; the transport may gather them until the door
+// waits or SerialFlush.
 void SerialSend(std::string_view bytes);
+// Sends what was gathered, before the door does something that takes a
+// while without waiting for the caller (a child program). A caller found
+// gone here is noticed at the next send or carrier check, so what was begun
+// (the list's sort after an append) still runs.
+void SerialFlush();
+// Raises the event when the caller is found gone; nothing while the port is
+// closed (a LOCAL session).
+void SerialWatchCarrier();
 // One byte from the caller, 0 when nothing is waiting. Never waits.
 int SerialReadChar();
 bool SerialCharWaiting();

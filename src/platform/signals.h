@@ -20,4 +20,9 @@ void ClearHangupSignal();
 // True once when the terminal's size changed (SIGWINCH) since the last call.
 bool TakeWindowChange();
 
+// A descriptor that turns readable when a hang-up signal arrives, for waits
+// in poll() that must end at once (a signal that came just before the wait
+// began is not lost); -1 before the handlers are installed.
+int HangupWaitFd();
+
 }  // namespace gatehouse

@@ -35,9 +35,12 @@ class Transport {
   // sent and the door has not read yet waits for the next Open.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
-  // Sends the bytes in order. Returns false, having sent what it could, when
-  // carrier is gone or nothing is open; true when everything went out.
+  // Sends the bytes in order. A transport may gather them and send them
+  // later, in order, with FlushOutput. Returns false, having sent what it
+  // could, when carrier is gone or nothing is open; true otherwise.
   virtual bool Send(std::string_view bytes) = 0;
+  // Sends what Send gathered. Returns false when carrier is gone.
+  virtual bool FlushOutput() { return IsOpen() && !CarrierLost(); }
   // The next byte from the caller, or -1 when nothing is waiting. Never waits.
   virtual int ReadChar() = 0;
   virtual bool CharWaiting() = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/platform.h"
+#include "platform/serial.h"
 
 namespace gatehouse {
 
@@ -26,11 +27,19 @@ std::string UpToNul(const std::string& name, std::size_t limit = std::string::np
 }  // namespace
 
 // A count below zero waits nothing: taken as unsigned it would be a wait of
-// some eighteen hours.
+// some eighteen hours. A caller who hangs up meanwhile raises the
+// carrier-loss event at once, which ends the call.
 void Delay(int seconds) {
   if (seconds <= 0) return;
-  Plat().console().Present();
-  Plat().clock().SleepMs(static_cast<std::int64_t>(seconds) * 1000);
+  Clock& clock = Plat().clock();
+  const std::int64_t deadline = clock.MonotonicMs() + static_cast<std::int64_t>(seconds) * 1000;
+  SerialWatchCarrier();
+  for (;;) {
+    const std::int64_t left = deadline - clock.MonotonicMs();
+    if (left <= 0) return;
+    Plat().WaitForHangup(left);
+    SerialWatchCarrier();
+  }
 }
 
 void DelayOrLocalKey(int seconds) {

@@ -381,18 +381,27 @@ TEST_F(InputTest, StatusBarIsRedrawnOnceAtEveryHalfMinute) {
   EXPECT_EQ(redraws, 2);  // 18:00:30 and 18:01:00
 }
 
-TEST_F(InputTest, IdleLoopWaitsOnceASecond) {
+TEST_F(InputTest, IdleLoopWakesOnlyWhenSomethingFallsDue) {
+  // From 18:00:00: the status refresh at the half minute, then the end of
+  // the 45 seconds.
   DoorInput({.maxLen = 1, .timeout = 45, .autoEnter = 1});
   EXPECT_EQ(s().InputLine, "-1");
-  EXPECT_GE(platform.waits, 44);
-  EXPECT_LE(platform.waits, 48);
+  EXPECT_EQ(platform.waits, 2);
+  EXPECT_EQ(platform.sim().MonotonicMs(), Sec(46));
+
+  // A pause prompt left alone until the inactivity limit: the half minutes
+  // and the re-opens of the port at 50..55 and 110..115 seconds of silence.
+  platform.waits = 0;
+  GiveTime(60);
+  EXPECT_TRUE(Ends([] { DoorInput({.maxLen = 1, .echoFore = 10, .autoEnter = 1}); }));
+  EXPECT_LE(platform.waits, 30);
 }
 
 TEST_F(InputTest, WaitingBytesAreReadWithoutWaiting) {
   caller().At(Sec(5), "abcdef\r");
   DoorInput(kLine);
   EXPECT_EQ(s().InputLine, "abcdef");
-  EXPECT_EQ(platform.waits, 5);
+  EXPECT_EQ(platform.waits, 1);
 }
 
 TEST_F(InputTest, LocalSessionReadsOnlyTheLocalKeyboard) {

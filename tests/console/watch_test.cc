@@ -9,6 +9,7 @@
 #include "platform/real_platform.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
+#include "screen/console_services.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {
@@ -186,6 +187,30 @@ INSTANTIATE_TEST_SUITE_P(Watch, ReopenTest,
                                            ReopenCase{Sec(100), 2, 3},    // between the spells
                                            ReopenCase{Sec(130), 4, 6}));  // through both
 
+TEST_F(WatchTest, AHangUpDuringAPauseEndsTheCallAtOnce) {
+  SetCarrierLossHandler(&DoorCarrierLost);
+  EnableCarrierLossEvent(true);
+  Delay(7);
+  EXPECT_EQ(Now(), Sec(7));  // no hang-up: the whole pause
+
+  caller().Type("typed ahead");
+  caller().HangUpAt(Sec(9.5));
+  EXPECT_TRUE(Ends([] { Delay(7); }));
+  EXPECT_EQ(Now(), Sec(9.5));
+  EXPECT_EQ(Row(10), std::string(19, ' ') + "Carrier lost ... Loading PCBoard");
+}
+
+TEST_F(WatchTest, AKeyInAnIdleSpellIsAnsweredAtOnce) {
+  for (std::int64_t at : {Sec(50.3), Sec(51), Sec(54.9), Sec(112.5)}) {
+    SCOPED_TRACE(at);
+    const std::int64_t start = Now();
+    caller().At(start + at, "x");
+    WaitForAKey();
+    EXPECT_EQ(s().InputLine, "x");
+    EXPECT_EQ(Now() - start, at);
+  }
+}
+
 TEST_F(WatchTest, PortIsNeverReopenedInALocalSession) {
   caller().Close();
   const int opens = caller().opens;
@@ -216,7 +241,7 @@ TEST_P(ReopenDriverTest, DriverMustAnswerAgain) {
   if (c.ends) {
     EXPECT_EQ(s().FossilStatus, 0);
     EXPECT_NE(Row(10).find("Fossil driver not initialized!"), std::string::npos);
-    EXPECT_GE(Now(), Sec(57));  // 50 s idle, 2 s closed, 5 s of message
+    EXPECT_GE(Now(), Sec(55));  // 50 s idle, 5 s of message
   } else {
     EXPECT_EQ(s().InputLine, "x");
   }

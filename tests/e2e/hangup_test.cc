@@ -138,7 +138,7 @@ struct Moment {
   std::function<bool(Caller&)> reach;
   How how = How::kCloseLine;
   Listing listing = Listing::kAbsent;
-  // From the hang-up to the door's end; the welcome's wait is sat out.
+  // From the hang-up to the door's end, with room for a loaded machine.
   int seconds = 5;
   const std::vector<std::string>* list = &kShortList;
   // The welcome's whole seven seconds rather than the suite's short wait.
@@ -152,7 +152,7 @@ std::vector<Moment> Moments() {
                [](Caller& c) {
                  return c.Until("\x1b[6n") && c.Keys("\x1b[1;1R", "Quartermoon BBS Lister");
                },
-               How::kCloseLine, Listing::kAbsent, 12, &kShortList, true});
+               How::kCloseLine, Listing::kAbsent, 3, &kShortList, true});
   auto view_page = [](Caller& c) {
     return c.AtMenu() && c.Keys("V", ansi::PressEnterOrExitPrompt());
   };

@@ -110,7 +110,10 @@ TEST_F(SocketCallerTest, CarriesBytesBothWaysWithTelnetNegotiationStripped) {
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
   EXPECT_EQ(t.WaitFd(), door());
 
+  // Output is gathered until the door waits or flushes it.
   EXPECT_TRUE(t.Send("Welcome\r\n"));
+  EXPECT_EQ(ReadFrom(caller(), 9, 50), "");
+  EXPECT_TRUE(t.FlushOutput());
   EXPECT_EQ(ReadFrom(caller(), 9), "Welcome\r\n");
 
   EXPECT_EQ(t.ReadChar(), -1);
@@ -174,6 +177,7 @@ TEST_F(SocketCallerTest, CloseKeepsTheCallerConnectedAndOpenTakesThemBack) {
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
   EXPECT_FALSE(t.CarrierLost());
   EXPECT_TRUE(t.Send("back"));
+  EXPECT_TRUE(t.FlushOutput());
   EXPECT_EQ(ReadFrom(caller(), 4), "back");
 }
 
@@ -250,7 +254,8 @@ TEST(FossilPipeTest, AClosedOutputIsALostCarrierNotADeadDoor) {
   LinuxTransport t(in[0], out[1]);
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
   close(out[0]);
-  EXPECT_FALSE(t.Send("x"));
+  EXPECT_TRUE(t.Send("x"));  // gathered
+  EXPECT_FALSE(t.FlushOutput());
   EXPECT_TRUE(t.CarrierLost());
 
   LinuxTransport eof(in[0], in[1]);  // end of input: the board closed it
@@ -301,6 +306,7 @@ TEST_F(TerminalCallerTest, RawFromOpenToDestructionAcrossTheIdleReopen) {
     ExpectRaw();
 
     EXPECT_TRUE(t.Send("line\r\n"));
+    EXPECT_TRUE(t.FlushOutput());
     EXPECT_EQ(ReadFrom(master_, 6), "line\r\n");  // no added CR, no echo
     WriteTo(master_, "q\r");                      // a key, without waiting for a line
     AwaitInput(t);
@@ -363,6 +369,7 @@ TEST_F(DirectPortTest, OpensTheConfiguredDeviceRawWithFlowControlAndNoHangUpOnCl
   EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&cooked_));  // speed as the board left it
 
   EXPECT_TRUE(t.Send("CONNECT\r\n"));
+  EXPECT_TRUE(t.FlushOutput());
   EXPECT_EQ(ReadFrom(master_, 9), "CONNECT\r\n");
   WriteTo(master_, "y");
   AwaitInput(t);

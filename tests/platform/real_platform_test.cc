@@ -1,15 +1,19 @@
 #include "platform/real_platform.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/linux_transport.h"
+#include "platform/signals.h"
 
 namespace gatehouse {
 namespace {
@@ -84,6 +88,66 @@ TEST(RealPlatformTest, WaitForInputReturnsAtOnceWhileBytesAreBuffered) {
       [](int caller) {
         if (Receive(caller, 5) == "ready") (void)!write(caller, "ab", 2);
       });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(RealPlatformTest, OutputIsGatheredUntilTheDoorWaits) {
+  int go[2], sent[2];
+  ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(sent, O_CLOEXEC), 0);
+  bool early = true;
+  const int status = RunDoor(
+      [&](RealPlatform& p) {
+        for (const char* part : {"one ", "two ", "three"}) p.transport().Send(part);
+        char c;
+        if (write(sent[1], "s", 1) != 1 || read(go[0], &c, 1) != 1) return 1;
+        p.WaitForInput(10);
+        return 0;
+      },
+      [&](int caller) {
+        char c;
+        if (read(sent[0], &c, 1) != 1) return;
+        pollfd pfd{caller, POLLIN, 0};
+        early = poll(&pfd, 1, 0) != 0;
+        (void)!write(go[1], "g", 1);
+        if (Receive(caller, 13) != "one two three") early = true;
+      });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(early) << "the door's output went out before it waited, or not whole";
+  for (int fd : {go[0], go[1], sent[0], sent[1]}) close(fd);
+}
+
+// The 60-second waits below would outlast the door's alarm: only an early
+// end lets the door exit with its code.
+TEST(RealPlatformTest, WaitForHangupEndsWhenTheCallerGoesAndKeepsWhatWasTyped) {
+  const int status = RunDoor(
+      [](RealPlatform& p) {
+        p.transport().Send("ready");
+        p.WaitForHangup(60000);
+        if (!p.transport().CarrierLost()) return 1;
+        return p.transport().ReadChar() == 'k' ? 0 : 2;
+      },
+      [](int caller) {
+        if (Receive(caller, 5) != "ready") return;
+        (void)!write(caller, "k", 1);
+        shutdown(caller, SHUT_RDWR);
+      });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(RealPlatformTest, WaitForHangupEndsAtAHangupSignal) {
+  const int status = RunDoor(
+      [](RealPlatform& p) {
+        InstallSignalHandlers();
+        std::thread board([] {
+          usleep(100000);
+          kill(getpid(), SIGHUP);
+        });
+        p.WaitForHangup(60000);
+        board.join();
+        return HangupSignalled() ? 0 : 1;
+      },
+      [](int) {});
   EXPECT_EQ(status, 0);
 }
 

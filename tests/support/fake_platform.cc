@@ -110,6 +110,15 @@ void FakePlatform::WaitForLocalKey(std::int64_t timeout_ms) {
   clock_.Advance(until - now);
 }
 
+void FakePlatform::WaitForHangup(std::int64_t timeout_ms) {
+  console_.Present();
+  const std::int64_t now = clock_.MonotonicMs();
+  std::int64_t until = now + std::max<std::int64_t>(timeout_ms, 0);
+  const std::int64_t hangup = transport_.HangupMs();
+  if (hangup > now && hangup < until) until = hangup;
+  clock_.Advance(until - now);
+}
+
 std::string Visible(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) {

@@ -41,6 +41,8 @@ class ScriptedTransport final : public Transport {
 
   // The time of the next scripted arrival or hang-up, -1 when none.
   std::int64_t NextEventMs() const;
+  // The time of the hang-up, -1 when none is scripted.
+  std::int64_t HangupMs() const { return open_ ? hangup_ms_ : -1; }
 
   int Open(const SerialOpenParams& params) override;
   void Close() override;
@@ -121,6 +123,8 @@ class FakePlatform final : public Platform {
   // Advances the simulated clock to the next scripted event or the timeout.
   void WaitForInput(std::int64_t timeout_ms) override;
   void WaitForLocalKey(std::int64_t timeout_ms) override;
+  // Advances the simulated clock to the timeout or the caller's hang-up.
+  void WaitForHangup(std::int64_t timeout_ms) override;
   int waits = 0;
 
   int DosMajor() const override { return dos_major; }
