@@ -44,25 +44,88 @@ void ScanEverySegment(const char* p, const char* end, const ListKey& key,
   }
 }
 
-// The same for a key that cannot match an empty record and holds no end
-// character: the key is looked for across the whole region, and only the
-// records around a hit are looked at.
-void ScanHits(const char* p, const char* end, const ListKey& key,
+// How common a byte is in a list of boards, higher for more common: blanks,
+// digits and the hyphens of telephone numbers, then lower-case letters, then
+// capitals; symbols (the interest codes) are rare.
+int Commonness(unsigned char c) {
+  if (c == ' ') return 6;
+  if ((c >= '0' && c <= '9') || c == '-') return 5;
+  if (c >= 'a' && c <= 'z') return std::strchr("etaoinsrhl", c) != nullptr ? 4 : 3;
+  if (c >= 'A' && c <= 'Z') return 2;
+  return 1;
+}
+
+// Finds the occurrences of a key by looking for its rarest byte with memchr,
+// which runs at memory speed, and comparing the whole key around each.
+class KeyFinder {
+ public:
+  explicit KeyFinder(std::string_view key) : key_(key) {
+    for (std::size_t i = 1; i < key_.size(); ++i) {
+      if (Commonness(static_cast<unsigned char>(key_[i])) <
+          Commonness(static_cast<unsigned char>(key_[rare_]))) {
+        rare_ = i;
+      }
+    }
+  }
+
+  // The first occurrence of the key in [p, end), or nullptr.
+  const char* Find(const char* p, const char* end) const {
+    const std::size_t k = key_.size();
+    if (static_cast<std::size_t>(end - p) < k) return nullptr;
+    const char* probe = p + rare_;
+    const char* const last = end - (k - rare_);  // the last place the rare byte can be
+    while (probe <= last) {
+      const void* hit = std::memchr(probe, key_[rare_], static_cast<std::size_t>(last - probe) + 1);
+      if (hit == nullptr) return nullptr;
+      const char* start = static_cast<const char*>(hit) - rare_;
+      if (std::memcmp(start, key_.data(), k) == 0) return start;
+      probe = static_cast<const char*>(hit) + 1;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::string_view key_;
+  std::size_t rare_ = 0;
+};
+
+// The end of the segment that goes on at `s`: the next end byte, or `end`.
+const char* SegmentEnd(const char* s, const char* end) {
+  while (s < end && !IsEnd(*s)) ++s;
+  return s;
+}
+
+// The same as ScanEverySegment for a key that cannot match an empty record
+// and holds no end byte: the key is looked for across the whole region, and
+// only the record around a hit is looked at. For the first-three rule the
+// key is three bytes, the first not a blank, and a hit counts only where a
+// record begins.
+void ScanHits(const char* p, const char* end, const ListKey& key, const KeyFinder& finder,
               const std::function<void(std::string_view)>& on_match) {
-  const std::string& k = key.key;
+  const bool at_start = key.rule == MatchRule::kFirstThree;
   while (p < end) {
-    const void* found = memmem(p, static_cast<std::size_t>(end - p), k.data(), k.size());
-    if (found == nullptr) return;
-    const char* hit = static_cast<const char*>(found);
+    const char* hit = finder.Find(p, end);
+    if (hit == nullptr) return;
     const char* s = hit;
     while (s > p && !IsEnd(s[-1])) --s;
-    const char* e = hit + k.size();
-    while (e < end && !IsEnd(*e)) ++e;
+    const char* e = SegmentEnd(hit + key.key.size(), end);
     const std::string_view record = RecordOf(s, e);
-    if (RecordMatches(record, key)) on_match(record);
+    // A segment holds one record: a hit past its start rules it out.
+    if (!at_start || record.data() == hit) {
+      if (RecordMatches(record, key)) on_match(record);
+    }
     if (e == end) return;
     p = e + 1;
   }
+}
+
+// True when records can be found by looking for the key alone.
+bool FoundByHits(const ListKey& key) {
+  if (key.key.empty()) return false;
+  if (key.rule == MatchRule::kContains) return true;
+  // A shorter key matches only a record that is all key; one that begins
+  // with a blank matches nothing, as a record never does.
+  return key.key.size() == 3 && key.key[0] != ' ';
 }
 
 }  // namespace
@@ -82,7 +145,8 @@ bool RecordMatches(std::string_view record, const ListKey& key) {
 void ScanRecords(int fd, const ListKey& key, const std::function<void(std::string_view)>& on_match,
                  int location) {
   if (!key.key.empty() && HasEnd(key.key)) return;  // no record holds a comma or a line end
-  const bool by_hits = !key.key.empty();
+  const bool by_hits = FoundByHits(key);
+  const KeyFinder finder(key.key);
   auto window = std::make_unique<char[]>(kWindowBytes);
   char* const buf = window.get();
   std::size_t kept = 0;  // the unfinished segment carried to the front
@@ -117,7 +181,7 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
     }
     if (done > from) {
       if (by_hits) {
-        ScanHits(buf + from, buf + done, key, on_match);
+        ScanHits(buf + from, buf + done, key, finder, on_match);
       } else {
         ScanEverySegment(buf + from, buf + done, key, on_match);
       }

@@ -122,25 +122,31 @@ class LineStream {
 };
 
 // True when the file moves the cursor itself: ESC followed by "[A", "[B",
-// "[C", "[D" or "[S", in either case, without a count.
+// "[C", "[D" or "[S", in either case, without a count. Only the ESCs are
+// looked at (memchr), so a file without one is known plain after a pass at
+// memory speed, and the first cursor movement ends the search.
 bool IsAnimated(ReadOnlyFile& file) {
   static constexpr std::size_t kChunk = 64 * 1024;
-  std::unique_ptr<char[]> buf(new char[kChunk]);
-  int state = 0;  // 0: plain; 1: after ESC; 2: after ESC [
+  static constexpr std::size_t kSequence = 3;  // ESC [ letter
+  std::unique_ptr<char[]> buf(new char[kChunk + kSequence]);
+  std::size_t kept = 0;  // an ESC near the end of the last chunk, and what followed it
   for (;;) {
-    const std::size_t n = file.Read(buf.get(), kChunk);
+    const std::size_t n = file.Read(buf.get() + kept, kChunk);
     if (n == 0) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-      const char c = buf[i];
-      if (c == '\x1b') {
-        state = 1;
-      } else if (state == 1 && c == '[') {
-        state = 2;
-      } else if (state == 2 && c != '\0' && std::strchr("ABCDSabcds", c) != nullptr) {
-        return true;
-      } else {
-        state = 0;
+    const char* p = buf.get();
+    const char* const end = p + kept + n;
+    kept = 0;
+    while (const void* found = std::memchr(p, '\x1b', static_cast<std::size_t>(end - p))) {
+      const char* esc = static_cast<const char*>(found);
+      if (static_cast<std::size_t>(end - esc) < kSequence) {
+        kept = static_cast<std::size_t>(end - esc);
+        std::memmove(buf.get(), esc, kept);
+        break;
       }
+      if (esc[1] == '[' && esc[2] != '\0' && std::strchr("ABCDSabcds", esc[2]) != nullptr) {
+        return true;
+      }
+      p = esc + 1;
     }
   }
 }

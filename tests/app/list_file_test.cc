@@ -52,6 +52,10 @@ TEST_F(ListFileTest, RandomListsGiveTheRecordsOfAPlainReaderForEveryKind) {
       {MatchRule::kFirstThree, "617"}, {MatchRule::kFirstThree, "61"}, {MatchRule::kFirstThree, ""},
       {MatchRule::kContains, "MA  "},  {MatchRule::kContains, "  "},   {MatchRule::kContains, "-"},
       {MatchRule::kContains, ""},      {MatchRule::kContains, "6,1"},
+      // Keys found by their rarest byte, and first-three keys with blanks.
+      {MatchRule::kContains, "\""},    {MatchRule::kContains, "7-\"M"},
+      {MatchRule::kFirstThree, "M 6"}, {MatchRule::kFirstThree, " 61"},
+      {MatchRule::kFirstThree, "\"-A"},
   };
   for (int round = 0; round < 6; ++round) {
     std::string text;

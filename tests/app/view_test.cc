@@ -163,6 +163,25 @@ TEST_F(ViewTest, OnlyTheFiveCountlessMovesMakeAFileAnimated) {
   }
 }
 
+TEST_F(ViewTest, AMoveFarIntoTheFileOrAcrossAReadBoundaryStillCounts) {
+  // Lines of 80 bytes up to `offset`, then the move; the reader looks at the
+  // file 64 KiB at a time.
+  for (std::size_t offset : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535},
+                             std::size_t{65536}, std::size_t{300001}}) {
+    SCOPED_TRACE(offset);
+    std::string text;
+    while (text.size() + 80 <= offset) text += std::string(78, 'x') + "\r\n";
+    text += std::string(offset - text.size(), 'y');
+    WriteFile("BIG.ANS", text + "\x1b[A\r\nend\r\n");
+    TakeSent();
+    caller().Type("E");  // leaves at the first pause should the file be paged
+    std::string name = "BIG.ANS";
+    ShowFile(name, 0, 1);
+    const std::string sent = TakeSent();
+    EXPECT_EQ(Visible(sent.substr(sent.size() - 6)), Visible("[Aend" + std::string(1, '\0')));
+  }
+}
+
 TEST_F(ViewTest, AMissingFileBeepsFileNotFoundAndWaitsTwoSeconds) {
   std::string name = "NOSUCH.TXT";
   ShowFile(name, 1, 1);
