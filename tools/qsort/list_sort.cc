@@ -1,6 +1,7 @@
 #include "qsort/list_sort.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,13 +24,6 @@ std::string_view TextOf(std::string_view line) {
   line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return line;
-}
-
-// The last line of a region of whole lines.
-std::string_view LastLine(std::string_view region) {
-  if (region.size() < 2) return region;
-  const std::size_t lf = region.rfind('\n', region.size() - 2);
-  return lf == std::string_view::npos ? region : region.substr(lf + 1);
 }
 
 struct Line {
@@ -139,34 +133,21 @@ class LineReader {
   int error_ = 0;
 };
 
-// What one pass over the file found: where its sorted front ends, and
-// whether its last line has no end.
-struct Shape {
-  std::size_t sorted_end = 0;  // offset of the first line below its predecessor
-  std::size_t size = 0;        // meaningful when the whole file is sorted
-  bool unended = false;
-  bool sorted = true;
-};
-
-int ScanShape(int fd, std::size_t window, Shape& shape) {
+// True when the lines of the file, read through a window, are in order;
+// false with `error` set on a read failure.
+bool IsSortedFile(int fd, std::size_t window, int& error) {
   LineReader reader(fd, window);
   std::string previous;
   std::string_view line;
   bool first = true;
   while (reader.Next(line)) {
     const std::string_view text = TextOf(line);
-    if (!first && text < std::string_view(previous)) {
-      shape.sorted = false;
-      shape.sorted_end = reader.line_offset();
-      return 0;
-    }
+    if (!first && text < std::string_view(previous)) return false;
     previous.assign(text);
     first = false;
-    shape.size = reader.line_offset() + line.size();
-    shape.unended = line.back() != '\n';
   }
-  shape.sorted_end = shape.size;
-  return reader.error();
+  error = reader.error();
+  return error == 0;
 }
 
 // Output gathered into writes of about a window.
@@ -216,30 +197,45 @@ class Writer {
   int error_ = 0;
 };
 
-// Copies the sorted front [0, sorted_end) of `in` to `out`, the sorted
-// `tail` merged in: a tail line goes before the first front line whose text
-// is greater than its own, so equal lines keep their order. Whole windows
-// that end below the next tail line go out unread line by line.
+// Copies the front [0, sorted_end) of `in` to `out`, the sorted `tail`
+// merged in: a tail line goes before the first front line whose text is
+// greater than its own, so equal lines keep their order. Every front line is
+// checked against the one before it on the way: a front that is not in
+// order sets `unsorted` and stops the copy (returning ECANCELED).
 int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std::size_t window,
-              Writer& out) {
+              Writer& out, bool& unsorted) {
   std::vector<char> buf(std::max<std::size_t>(window, 1));
   std::size_t kept = 0, offset = 0, next = 0;
+  std::string previous;  // the text of the last line of the region before
+  bool first = true;
+  // A region of whole lines (the last one perhaps without its end, at the
+  // end of the front).
   auto put_region = [&](std::string_view region) {
     const bool unended = region.back() != '\n';
-    if (next == tail.size() || !(tail[next].text < TextOf(LastLine(region)))) {
-      out.Put(region);
-    } else {
-      while (!region.empty()) {
-        const std::size_t lf = region.find('\n');
-        const std::size_t size = lf == std::string_view::npos ? region.size() : lf + 1;
-        const std::string_view line = region.substr(0, size);
-        const std::string_view text = TextOf(line);
-        while (next < tail.size() && tail[next].text < text) out.PutLine(tail[next++]);
-        out.Put(line);
-        region.remove_prefix(size);
+    std::string_view before = previous;
+    const char* run = region.data();  // front lines not written yet
+    for (std::size_t at = 0; at < region.size();) {
+      const void* lf = std::memchr(region.data() + at, '\n', region.size() - at);
+      const std::size_t size =
+          lf == nullptr ? region.size() - at
+                        : static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1 - at;
+      const std::string_view text = TextOf(region.substr(at, size));
+      if (!first && text < before) {
+        unsorted = true;
+        return;
       }
+      first = false;
+      if (next < tail.size() && tail[next].text < text) {
+        out.Put(std::string_view(run, static_cast<std::size_t>(region.data() + at - run)));
+        run = region.data() + at;
+        while (next < tail.size() && tail[next].text < text) out.PutLine(tail[next++]);
+      }
+      before = text;
+      at += size;
     }
+    out.Put(std::string_view(run, static_cast<std::size_t>(region.data() + region.size() - run)));
     if (unended) out.Put(kCrLf);
+    previous.assign(before);
   };
   while (offset < sorted_end) {
     if (kept == buf.size()) buf.resize(buf.size() * 2);
@@ -254,6 +250,7 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
       done = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
     }
     if (done > 0) put_region(std::string_view(buf.data(), done));
+    if (unsorted) return ECANCELED;
     kept = len - done;
     std::memmove(buf.data(), buf.data() + done, kept);
   }
@@ -261,15 +258,51 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
   return out.Finish();
 }
 
-// The lines from `from` to the end of the file, when they are no more than
-// `limit` bytes.
-int ReadTail(int fd, std::size_t from, std::size_t limit, std::string& tail, bool& fits) {
-  if (::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return errno;
-  tail.resize(limit + 1);
-  const ssize_t n = ReadFull(fd, tail.data(), tail.size());
-  if (n < 0) return errno;
-  tail.resize(static_cast<std::size_t>(n));
-  fits = tail.size() <= limit;
+// The lines appended out of order at the end of a list: found in its last
+// `limit` bytes as the lines from the first one that is below the line
+// before it. Whether the lines before them are in order is not known here.
+struct Tail {
+  bool found = false;
+  std::size_t start = 0;  // file offset of the first appended line
+  std::string text;       // the appended lines
+  bool unended = false;   // the file's last line has no end
+};
+
+int FindTail(int fd, std::size_t size, std::size_t limit, Tail& tail) {
+  if (size == 0) return 0;
+  const std::size_t from = size > limit ? size - limit : 0;
+  std::string block(size - from, '\0');
+  std::size_t got = 0;
+  while (got < block.size()) {
+    const ssize_t n = ::pread(fd, block.data() + got, block.size() - got,
+                              static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;  // the file shrank under the lock
+    got += static_cast<std::size_t>(n);
+  }
+  tail.unended = block.back() != '\n';
+  std::string_view rest = block;
+  if (from > 0) {  // the block begins inside a line: from the next one on
+    const std::size_t lf = rest.find('\n');
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  }
+  std::string_view before;
+  bool first = true;
+  while (!rest.empty()) {
+    const std::size_t lf = rest.find('\n');
+    const std::size_t line_size = lf == std::string_view::npos ? rest.size() : lf + 1;
+    const std::string_view text = TextOf(rest.substr(0, line_size));
+    if (!first && text < before) {
+      tail.found = true;
+      tail.start = size - rest.size();
+      tail.text.assign(rest);
+      return 0;
+    }
+    before = text;
+    first = false;
+    rest.remove_prefix(line_size);
+  }
   return 0;
 }
 
@@ -314,25 +347,31 @@ std::string SortedText(std::string_view data) {
 int SortListFile(const std::string& path, const SortLimits& limits) {
   const InputFile in(path);
   if (in.fd() < 0) return errno;
+  struct stat st {};
+  if (::fstat(in.fd(), &st) != 0) return errno;
   posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  Shape shape;
-  if (const int error = ScanShape(in.fd(), limits.window, shape); error != 0) return error;
-  if (shape.sorted && !shape.unended) return 0;
-
-  std::string tail_text;
-  if (!shape.sorted) {
-    bool fits = false;
-    const int error = ReadTail(in.fd(), shape.sorted_end, limits.tail_limit, tail_text, fits);
-    if (error != 0) return error;
-    if (!fits) return SortWhole(in.fd(), path);
+  Tail tail;
+  if (const int error = FindTail(in.fd(), static_cast<std::size_t>(st.st_size), limits.tail_limit,
+                                 tail);
+      error != 0) {
+    return error;
   }
-  std::vector<Line> tail = SplitLines(tail_text);
-  StableSortLines(tail);
-  if (::lseek(in.fd(), 0, SEEK_SET) < 0) return errno;
-  return gatehouse::ReplaceFileWith(path, [&](int out_fd) {
+  if (!tail.found && !tail.unended) {
+    // Nothing appended out of order: a list in order is left as it is.
+    int error = 0;
+    if (IsSortedFile(in.fd(), limits.window, error)) return 0;
+    return error != 0 ? error : SortWhole(in.fd(), path);
+  }
+  std::vector<Line> lines = SplitLines(tail.text);
+  StableSortLines(lines);
+  const std::size_t front_end = tail.found ? tail.start : static_cast<std::size_t>(st.st_size);
+  bool unsorted = false;
+  const int error = gatehouse::ReplaceFileWith(path, [&](int out_fd) {
     Writer out(out_fd, limits.window);
-    return MergeInto(in.fd(), shape.sorted_end, tail, limits.window, out);
+    return MergeInto(in.fd(), front_end, lines, limits.window, out, unsorted);
   });
+  if (unsorted) return SortWhole(in.fd(), path);
+  return error;
 }
 
 }  // namespace listsort

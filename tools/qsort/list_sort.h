@@ -7,10 +7,12 @@
 // CR LF.
 //
 // A list the door keeps is sorted but for the lines appended at its end since
-// the last sort. SortListFile finds that in one streaming pass and merges
-// those few lines into place while copying the rest through a fixed window,
-// so its memory does not grow with the list. Only a list with more than
-// `tail_limit` bytes out of order is sorted whole in memory.
+// the last sort. SortListFile finds those lines in the list's last
+// `tail_limit` bytes, then makes one streaming pass through a fixed window
+// that checks the rest is in order while it copies it to the new file with
+// the appended lines merged into place; so its memory does not grow with the
+// list. A list in order is only read; a list out of order elsewhere is sorted
+// whole in memory.
 #pragma once
 
 #include <cstddef>
