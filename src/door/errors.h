@@ -22,6 +22,7 @@ namespace err {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
 inline constexpr int kSubscript = 9;
+inline constexpr int kTypeMismatch = 13;
 inline constexpr int kDeviceIo = 57;
 inline constexpr int kBadFileNumber = 52;
 inline constexpr int kFileNotFound = 53;

@@ -216,6 +216,10 @@ void DeriveFields() {
   const std::size_t blank = s.UserName.find(' ');
   if (s.FirstName.empty() && blank != std::string::npos) s.FirstName = s.UserName.substr(0, blank);
   s.LocalMode = s.BaudRate == "LOCAL" ? 1 : 0;
+  // With /FD the board has handed the caller over on standard input/output,
+  // whatever its drop file says about the port: a board that runs its
+  // doors that way often writes COM0 or "LOCAL" for every call.
+  if (s.UseFossil == 1 && s.DropFileType != kNoDropFile) s.LocalMode = 0;
 }
 
 }  // namespace

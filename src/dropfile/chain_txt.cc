@@ -19,28 +19,27 @@ namespace {
 constexpr int kChainLines = 29;
 constexpr int kChainLocation = 130;  // the reader's number in the error log
 
+constexpr int kChainTimeLine = 16;  // seconds left
+
 // How one CHAIN.TXT line is read into the session record.
 struct ChainLine {
   int line;
   void (*read)(DoorSession&, const std::string&);
 };
 
-// Minutes from the seconds left, the remainder dropped; a value beyond the
-// 16-bit minutes field is an overflow.
+// Minutes from the seconds left, the remainder dropped, in the range of the
+// minutes field.
 int WholeMinutes(const std::string& seconds) {
-  const Long minutes = ToLong(seconds, kChainLocation) / 60;
-  if (minutes < std::numeric_limits<std::int16_t>::min() ||
-      minutes > std::numeric_limits<std::int16_t>::max()) {
-    throw DoorError{err::kOverflow, kChainLocation};
-  }
-  return static_cast<int>(minutes);
+  const Long minutes = ToLong(seconds) / 60;
+  return static_cast<int>(std::clamp<Long>(minutes, std::numeric_limits<std::int16_t>::min(),
+                                           std::numeric_limits<std::int16_t>::max()));
 }
 
 // The lines the door uses, in file order; every other line is ignored.
 constexpr std::array<ChainLine, 9> kChainTable = {{
     {3, [](DoorSession& s, const std::string& v) { s.UserName = v; }},
     {8, [](DoorSession& s, const std::string& v) { s.LastCallDate = v; }},
-    {11, [](DoorSession& s, const std::string& v) { s.SecurityLevel = ToLong(v, kChainLocation); }},
+    {11, [](DoorSession& s, const std::string& v) { s.SecurityLevel = ToLong(v); }},
     // ANSI: any "1" in the line turns colour on; otherwise it stays as it was.
     {14,
      [](DoorSession& s, const std::string& v) {
@@ -52,9 +51,9 @@ constexpr std::array<ChainLine, 9> kChainTable = {{
      [](DoorSession& s, const std::string& v) {
        s.BaudRate = v.find("KB") != std::string::npos ? "LOCAL" : v;
      }},
-    {21, [](DoorSession& s, const std::string& v) { s.ComPort = ToInt(v, kChainLocation); }},
-    {27, [](DoorSession& s, const std::string& v) { s.Uploads = ToLong(v, kChainLocation); }},
-    {29, [](DoorSession& s, const std::string& v) { s.Downloads = ToLong(v, kChainLocation); }},
+    {21, [](DoorSession& s, const std::string& v) { s.ComPort = ToInt(v); }},
+    {27, [](DoorSession& s, const std::string& v) { s.Uploads = ToLong(v); }},
+    {29, [](DoorSession& s, const std::string& v) { s.Downloads = ToLong(v); }},
 }};
 
 // --------------------------------------------------------------- GTUSER.BBS
@@ -122,27 +121,17 @@ std::string NameWord(std::string word) {
   return word;
 }
 
-}  // namespace
-
-void ReadChainTxt() {
-  DoorSession& s = Session();
-  s.DropFileType = kChainTxt;
-  CheckDropFile(s.DropFilePath, kChainLocation);
-  const DropLines lines(s.DropFilePath, kChainLines, /*trim=*/true, kChainLocation);
-  for (const ChainLine& rule : kChainTable) rule.read(s, lines[rule.line]);
+void ReadChain(const DropText& t, DoorSession& s) {
+  for (const ChainLine& rule : kChainTable) rule.read(s, t[rule.line]);
   s.LocalDisplay = -1;
   s.NodeNumber = 1;
   s.TimesOn = 1;  // the file has no count of calls
   s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime, kChainLocation);
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
 }
 
-void ReadGtuserBbs() {
-  DoorSession& s = Session();
-  s.DropFileType = kGtuserBbs;
-  CheckDropFile(s.DropFilePath, kGtuserLocation);
-  const DropLines lines(s.DropFilePath, 1, /*trim=*/true, kGtuserLocation);
-  const std::string& line = lines[1];
+void ReadGtuser(const DropText& t, DoorSession& s) {
+  const std::string line = t[1];
   if (line.empty()) throw DoorError{err::kInputPastEnd, kGtuserLocation};
   const GtuserWords words(line);
 
@@ -153,24 +142,29 @@ void ReadGtuserBbs() {
   ReadSpeedWord(s, words.Word(4));
   if (words.Word(5) == "ANSI") s.ColorOn = -1;
   s.LastCallDate = words.Word(6);
-  const int first_time = ToInt(words.Word(7), kGtuserLocation);
-  const int second_time = ToInt(words.Word(8), kGtuserLocation);
+  const int first_time = ToInt(words.Word(7));
+  const int second_time = ToInt(words.Word(8));
 
   s.LogonTime = line.size() > 5 ? line.substr(line.size() - 5) : line;
-  s.LogonMinute = HhMmToMinutes(s.LogonTime, kGtuserLocation);
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
   // The minutes the caller has spent on the board since logging on; a call
   // that began before midnight counts across it.
   const DateTime now = Plat().clock().Now();
   int spent = now.hour * 60 + now.minute - s.LogonMinute;
   if (spent < 0) spent += 1440;
   const long left = static_cast<long>(std::min(first_time, second_time)) - spent;
-  if (left < std::numeric_limits<std::int16_t>::min() ||
-      left > std::numeric_limits<std::int16_t>::max()) {
-    throw DoorError{err::kOverflow, kGtuserLocation};
-  }
-  s.StartTimeLeft = static_cast<int>(left);
+  s.StartTimeLeft = static_cast<int>(std::clamp<long>(
+      left, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
   s.LocalDisplay = -1;
   s.TimesOn = 1;  // the file has no count of calls
 }
+
+}  // namespace
+
+const TextFormat kChainTxtFormat = {kChainTxt,     kChainLocation, kChainLines, kChainTimeLine,
+                                    /*trim=*/true, ReadChain,      nullptr};
+
+const TextFormat kGtuserBbsFormat = {kGtuserBbs,    kGtuserLocation, 1,      1,
+                                     /*trim=*/true, ReadGtuser,      nullptr};
 
 }  // namespace gatehouse

@@ -1,10 +1,7 @@
 #include "dropfile/dorinfo_def.h"
 
-#include <array>
 #include <string>
-#include <vector>
 
-#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -12,106 +9,75 @@ namespace gatehouse {
 
 namespace {
 
+// Line table (values trimmed). Managed lines, written back from the session
+// with a blank before a number that is not negative: 11 and 12; every other
+// line goes back as the board wrote it.
+//
+//   1  board name                          BoardName
+//   4  COM port name (COM0 local)          ComPortText, ComPort; outside 1..15 a local call
+//   5  speed line, "2400 BAUD,N,8,1"       BaudRate: the part before the first blank, if any
+//   6  record locking                      RecordLockingText
+//   7  caller's first name                 FirstName
+//   8  caller's last name                  LastName
+//   9  city                                UserCity
+//  10  graphics ("0" = none)               GraphicsText, ColorOn
+//  11  security level                      SecurityLevel      managed
+//  12  minutes left                        StartTimeLeft      TimeLeft
+// Lines 2, 3 (the sysop's names) and 13 are the board's alone.
+
 constexpr int kLines = 13;
 constexpr int kLocation = 40;  // the reader's number in the error log
+constexpr int kTimeLine = 12;
 
-// Line 4: the port as the board names it. A port outside 1..15 makes the call
-// local; this runs after line 5 has set BaudRate. A local call is written
-// back as COM0, whatever the line held.
-constexpr LineRule kComPort{
-    [](DoorSession& s, const std::string& v) {
-      s.ComPortText = v;
-      s.ComPort = PortNumber(v, kLocation);
-      if (s.ComPort < 1 || s.ComPort > 15) {
-        s.ComPort = 0;
-        s.BaudRate = "LOCAL";
-      }
-    },
-    [](const DoorSession& s) { return s.LocalMode == 1 ? std::string("COM0") : s.ComPortText; }};
-
-// Line 5: "speed settings", as "2400 BAUD,N,8,1". Without a blank the line
-// names no speed and BaudRate is left as it was.
-constexpr LineRule kSpeed{[](DoorSession& s, const std::string& v) {
-                            s.BaudText = v;
-                            const std::size_t blank = v.find(' ');
-                            if (blank != std::string::npos) s.BaudRate = v.substr(0, blank);
-                          },
-                          [](const DoorSession& s) { return s.BaudText; }};
-
-// Line 10: "0" is a caller without graphics, anything else has colour.
-constexpr LineRule kGraphics{[](DoorSession& s, const std::string& v) {
-                               s.GraphicsText = v;
-                               s.ColorOn = v == "0" ? 0 : -1;
-                             },
-                             [](const DoorSession& s) { return s.GraphicsText; }};
-
-constexpr LineRule kSecurityLevel{
-    [](DoorSession& s, const std::string& v) { s.SecurityLevel = ToLong(v, kLocation); },
-    [](const DoorSession& s) { return WithSignSpace(s.SecurityLevel); }};
-
-// Minutes left: read as the start value, written as what is left now.
-constexpr LineRule kMinutesLeft{
-    [](DoorSession& s, const std::string& v) { s.StartTimeLeft = ToInt(v, kLocation); },
-    [](const DoorSession& s) { return WithSignSpace(s.TimeLeft); }};
-
-using S = DoorSession;
-
-// Lines 1 to 13, in file order.
-constexpr std::array<LineRule, kLines> kTable = {
-    TextLine<&S::BoardName>,          // 1  board name
-    TextLine<&S::SysopFirstNameBbs>,  // 2  sysop's first name
-    TextLine<&S::SysopLastNameBbs>,   // 3  sysop's last name
-    kComPort,                         // 4  COM port name
-    kSpeed,                           // 5  speed line
-    TextLine<&S::RecordLockingText>,  // 6  as read
-    TextLine<&S::FirstName>,          // 7  caller's first name
-    TextLine<&S::LastName>,           // 8  caller's last name
-    TextLine<&S::UserCity>,           // 9  city
-    kGraphics,                        // 10 graphics
-    kSecurityLevel,                   // 11 security level
-    kMinutesLeft,                     // 12 minutes left
-    TextLine<&S::FossilLine>,         // 13 optional last line
-};
-
-// The node: the x of DORINFOx.DEF, the 8th of the last 12 characters of the
-// path; 1 when that is no digit or 0.
-int NodeOfName(const std::string& path) {
-  const std::string last12 = path.size() > 12 ? path.substr(path.size() - 12) : path;
-  const int node = last12.size() >= 8 ? ToInt(last12.substr(7, 1), kLocation) : 0;
-  return node < 1 ? 1 : node;
-}
-
-}  // namespace
-
-void ReadDorinfoDef() {
-  DoorSession& s = Session();
-  s.DropFileType = kDorinfoDef;
-  CheckDropFile(s.DropFilePath, kLocation);
-  const DropLines lines(s.DropFilePath, kLines, /*trim=*/true, kLocation);
-  // The speed first: the port check of line 4 may override it with "LOCAL".
-  for (int n = 1; n <= 3; ++n) kTable[n - 1].read(s, lines[n]);
-  kTable[4].read(s, lines[5]);
-  kTable[3].read(s, lines[4]);
-  for (int n = 6; n <= kLines; ++n) kTable[n - 1].read(s, lines[n]);
+void Read(const DropText& t, DoorSession& s) {
+  s.BoardName = t[1];
+  // The speed first: the port check of line 4 may make the call local.
+  const std::size_t blank = t[5].find(' ');
+  if (blank != std::string::npos) s.BaudRate = t[5].substr(0, blank);
+  s.ComPortText = t[4];
+  s.ComPort = PortNumber(t[4]);
+  if (s.ComPort < 1 || s.ComPort > 15) {
+    s.ComPort = 0;
+    s.BaudRate = "LOCAL";
+  }
+  s.RecordLockingText = t[6];
+  s.FirstName = t[7];
+  s.LastName = t[8];
+  s.UserCity = t[9];
+  s.GraphicsText = t[10];
+  s.ColorOn = t[10] == "0" ? 0 : -1;
+  s.SecurityLevel = t.LongInt(11);
+  s.StartTimeLeft = t.Int(kTimeLine);
 
   s.UserName = s.FirstName + " " + s.LastName;
-  s.NodeNumber = NodeOfName(s.DropFilePath);
+  s.NodeNumber = DorinfoNode(s.DropFilePath);
   s.LocalDisplay = -1;
   s.PortSpeed = s.BaudRate;
   s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime, kLocation);
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
 }
 
-void WriteDorinfoDef() {
-  const DoorSession& s = Session();
-  // Line 13 only when the board wrote one.
-  const int last = s.FossilLine.empty() ? kLines - 1 : kLines;
-  std::vector<std::string> out;
-  out.reserve(last);
-  for (int n = 1; n <= last; ++n) out.push_back(kTable[n - 1].write(s));
-  WriteDropLines(s.DropFilePath, out, kLocation);
+void Write(const DoorSession& s, DropText& t) {
+  t.Resize(t[13].empty() ? kLines - 1 : kLines);
+  PutLong(t, 11, s.SecurityLevel, Sign::kSpace);
+  PutInt(t, kTimeLine, s.TimeLeft, Sign::kSpace);
 }
+
+}  // namespace
+
+int DorinfoNode(const std::string& path) {
+  const std::string last12 = path.size() > 12 ? path.substr(path.size() - 12) : path;
+  if (last12.size() < 8) return 1;
+  const char c = last12[7];
+  if (c >= '1' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'Z') return 10 + (c - 'A');
+  if (c >= 'a' && c <= 'z') return 10 + (c - 'a');
+  return 1;
+}
+
+const TextFormat kDorinfoDefFormat = {kDorinfoDef, kLocation, kLines, kTimeLine,
+                                      /*trim=*/true, Read,    Write};
 
 }  // namespace gatehouse

@@ -1,19 +1,19 @@
-// DORINFOx.DEF (drop-file type 6): 13 lines, the x of the name being the
-// node as one digit. Read at start-up, written back at the end with the
-// security level and the time left updated.
+// DORINFOx.DEF (drop-file type 6): 13 lines; the x of the name is the node,
+// a digit or, for nodes 10 and up, a letter (A = 10). Written back with the
+// lines the board wrote, the security level and the time left from the
+// session; 12 lines, or 13 when the file read had a line 13.
 #pragma once
+
+#include <string>
+
+#include "dropfile/text_format.h"
 
 namespace gatehouse {
 
-// Reads lines 1 to 13 (a port outside 1..15 makes the call local), then sets
-// UserName from the two name lines, NodeNumber from the digit of the name (1
-// when there is none or it is 0), the local display on, PortSpeed =
-// BaudRate, the current time as logon time, one call and "01-01-80" as the
-// last call. A missing file goes to the error trap at 40.
-void ReadDorinfoDef();
+extern const TextFormat kDorinfoDefFormat;
 
-// Writes the 12 lines back (a local call names its port COM0), and line 13
-// when the file read had one.
-void WriteDorinfoDef();
+// The node named by a DORINFOx.DEF path: the 8th of its last 12 characters,
+// a digit or a letter from A (10) on; 1 when it is neither, or 0.
+int DorinfoNode(const std::string& path);
 
 }  // namespace gatehouse

@@ -114,11 +114,36 @@ constexpr PcbField kTable[] = {
     kComPort,                                  // 125 COM port
 };
 
+// A two-character flag as boards write it: "-1", " 0" and the like.
+bool IsFlag(ConstRecord r, std::size_t offset) {
+  for (std::size_t i = offset; i < offset + 2; ++i) {
+    const int c = GetByte(r, i);
+    if (c != ' ' && c != '-' && c != '0' && c != '1') return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool HoldsText(ConstRecord r, std::size_t offset, std::size_t width) {
+  for (std::size_t i = offset; i < offset + width; ++i) {
+    const int c = GetByte(r, i);
+    if (c != 0 && (c < 32 || c == 127)) return false;
+  }
+  return true;
+}
 
 void SetFromPcbSysRecord(DropFormat format) {
   DoorSession& s = Session();
   const ConstRecord r = s.PcbSysRecord;
+  // Bytes that cannot be a PCBOARD.SYS are refused before the call starts,
+  // so that nothing is ever written over them.
+  const int logon_minute = GetWord(r, 52);
+  const bool flags = IsFlag(r, 0) && IsFlag(r, 2) && IsFlag(r, 4) && IsFlag(r, 6) && IsFlag(r, 9);
+  if (!flags || logon_minute < 0 || logon_minute >= 1440 || !HoldsText(r, 25, 15) ||
+      !HoldsText(r, 84, 25)) {
+    throw DoorError{err::kTypeMismatch, kLoc};
+  }
   s.BaudRate = UpperCase(TrimBlanks(GetText(r, 18, 5)));
   s.PortSpeed = TrimBlanks(GetText(r, 13, 5));
   if (s.BaudRate.empty()) throw ProgramEnd{};

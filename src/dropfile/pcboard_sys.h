@@ -35,7 +35,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "dropfile/session.h"
 
@@ -47,10 +49,11 @@ inline constexpr int kPcbSysLocation = 50;
 using PcbSysImage = std::array<std::uint8_t, 128>;
 
 // The type-1 reader: PCBOARD.SYS at DropFilePath, then PCBOARD.DAT and the
-// caller's USERS record. A missing PCBOARD.SYS goes through CheckDropFile
-// (error 53 at kPcbSysLocation); one shorter than its record to the error
-// trap with 62 "Input Past End". An empty connect speed ends the program at
-// once, without a message (ProgramEnd).
+// caller's USERS record (without them the call runs from PCBOARD.SYS
+// alone). A missing PCBOARD.SYS goes through CheckDropFile (error 53 at
+// kPcbSysLocation); one shorter than its record to the error trap with 62
+// "Input Past End". An empty connect speed ends the program at once,
+// without a message (ProgramEnd).
 void ReadPcboardSys();
 
 // The type-1 writer: the USERS record, then PCBOARD.SYS. Every value is
@@ -60,8 +63,15 @@ void WritePcboardSys();
 
 // Sets the session from PcbSysRecord for `format` (kPcboardSys or
 // kUsersSys): the two speeds first, then, unless the connect speed is empty
-// (ProgramEnd, no message), the other fields that format reads.
+// (ProgramEnd, no message), the other fields that format reads. A record
+// that cannot be a PCBOARD.SYS (flags other than blanks, "-", "0" and "1", a
+// logon minute outside the day, control bytes in a name) throws
+// DoorError{13 "Type Mismatch", kPcbSysLocation}.
 void SetFromPcbSysRecord(DropFormat format);
+
+// Whether the `width` bytes at `offset` can be text: no control bytes but
+// the zero bytes boards pad with.
+bool HoldsText(std::span<const std::uint8_t> rec, std::size_t offset, std::size_t width);
 
 // PcbSysRecord with the fields `format` writes back stored from the session.
 // A word out of range throws DoorError{6, kPcbSysLocation}.

@@ -7,8 +7,8 @@
 // runs the writer of the same format.
 //
 // Types follow the board's own conventions: "int" fields hold 16-bit values
-// (-32768..32767, enforced where outside text is converted), "long" fields
-// 32-bit values. Flags use one of two encodings, fixed per field: flag(-1)
+// (-32768..32767; a number read from a board's file beyond that takes the
+// nearest value in range), "long" fields 32-bit values. Flags use one of two encodings, fixed per field: flag(-1)
 // holds -1 for on and 0 for off, flag(1) holds 1 and 0. Every field starts
 // empty or 0.
 #pragma once
@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace gatehouse {
 
@@ -118,41 +119,6 @@ struct DoorSession {
   Long FilesDownloadedToday = 0;
   int MessagesLeft = 0;
 
-  // --- Pass-through fields: read by one format and written back unchanged.
-  std::string MainDir, GenDir, DoorSysSysopName, DoorSysBaud;  // DOOR.SYS 33, 34, 35, 2
-  std::string AnsiNgText;                                       // DOOR.SYS 39, USERINFO.DAT 4
-  std::string SysopFirstNameBbs, SysopLastNameBbs;              // DORINFOx.DEF 2, 3
-  std::string FossilLine;                                       // DORINFOx.DEF 13, SFDOORS.DAT 33
-  std::string CallInfoLine10, LogonStamp;
-  Long CallInfoLine16 = 0;
-  std::string CallInfoLine18, CallInfoLine24, CallInfoLine27, CallInfoLine28;
-  std::string CallInfoLine32, CallInfoLine34, CallInfoLine36;
-  std::string UserInfoLine9;
-  int UserInfoLine11 = 0;
-  std::string UserInfoLine12;
-  int UserInfoLine13 = 0;
-  std::string UserInfoLine16;
-  Long UserInfoLine17 = 0, UserInfoLine18 = 0;
-  std::string SfAnsiText;
-  Long SfLine8 = 0;
-  std::string SfLine9;
-  Long SfLine16 = 0;
-  std::string SfLine17, SfLine18, SfLine19, SfLine20, SfLine22, SfLine23;
-  Long SfLine25 = 0;
-  std::string TribbsLine15;
-  int LastConferenceNumber = 0;
-  Long TotalDownloadBytes = 0, TotalUploadBytes = 0;
-  int MessagesRead = 0;
-  int DeleteFlag = 0;
-  std::string LastCallTime;     // DOOR.SYS 45
-  std::string EventTime;        // DOOR.SYS 37
-  std::string SecondsLeftText;  // DOOR.SYS 18
-  int TimeCredits = 0;          // DOOR.SYS 42
-  int DailyFileLimit = 0;       // DOOR.SYS 46
-  int DoorsOpened = 0;          // DOOR.SYS 51
-  int DataBits = 0;             // DOOR.SYS 3
-  int DefaultColor = 0;         // DOOR.SYS 41
-
   // --- Program identity, set by the application before start-up.
   std::string DoorTitle;
   std::string DoorVersion;
@@ -175,8 +141,11 @@ struct DoorSession {
   int CursorRow = 0, CursorCol = 0;
   std::string CrLf, EscChar, SpaceChar, BackspaceChar;
 
-  // --- Record images: binary records kept from start-up to write-back so
-  // that every byte the door does not manage goes back as it was read.
+  // --- What the board wrote, kept from start-up to write-back so that
+  // every line or byte the door does not manage goes back as it was read:
+  // the lines of a text drop file (line ends removed, nothing trimmed) and
+  // the images of the binary records.
+  std::vector<std::string> DropFileLines;
   std::array<std::uint8_t, 128> PcbSysRecord{};
   std::array<std::uint8_t, 400> UsersRecord{};
   std::array<std::uint8_t, 258> UsersSysRecord{};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -65,11 +66,12 @@ std::int64_t RoundedValue(std::string_view text, bool& too_big) {
   return negative ? -whole : whole;
 }
 
-std::int64_t ToRange(std::string_view text, std::int64_t lo, std::int64_t hi, int location) {
+// The number of `text` in lo..hi: a value outside takes the nearer end.
+std::int64_t Saturated(std::string_view text, std::int64_t lo, std::int64_t hi) {
   bool too_big = false;
   const std::int64_t v = RoundedValue(text, too_big);
-  if (too_big || v < lo || v > hi) throw DoorError{err::kOverflow, location};
-  return v;
+  if (too_big) return v < 0 ? lo : hi;
+  return std::clamp(v, lo, hi);
 }
 
 // Whether `path` (a DOS name) opens for reading as a file. The whole path
@@ -157,24 +159,25 @@ const std::string& DropLines::operator[](int n) const {
   return lines_[static_cast<std::size_t>(n - 1)];
 }
 
-int ToInt(std::string_view text, int location) {
-  return static_cast<int>(ToRange(text, std::numeric_limits<std::int16_t>::min(),
-                                  std::numeric_limits<std::int16_t>::max(), location));
+int ToInt(std::string_view text) {
+  return static_cast<int>(Saturated(text, std::numeric_limits<std::int16_t>::min(),
+                                    std::numeric_limits<std::int16_t>::max()));
 }
 
-Long ToLong(std::string_view text, int location) {
+Long ToLong(std::string_view text) {
   return static_cast<Long>(
-      ToRange(text, std::numeric_limits<Long>::min(), std::numeric_limits<Long>::max(), location));
+      Saturated(text, std::numeric_limits<Long>::min(), std::numeric_limits<Long>::max()));
 }
 
-int PortNumber(std::string_view text, int location) {
-  return ToInt(text.size() > 3 ? text.substr(3) : std::string_view{}, location);
+int PortNumber(std::string_view text) {
+  if (!text.empty() && IsDigit(text[0])) return ToInt(text);
+  return ToInt(text.size() > 3 ? text.substr(3) : std::string_view{});
 }
 
-int HhMmToMinutes(std::string_view text, int location) {
+int HhMmToMinutes(std::string_view text) {
   const std::string_view hours = text.substr(0, 2);
   const std::string_view minutes = text.size() > 2 ? text.substr(text.size() - 2) : text;
-  return ToInt(hours, location) * 60 + ToInt(minutes, location);
+  return ToInt(hours) * 60 + ToInt(minutes);
 }
 
 std::string TimeNowHhMm() {

@@ -29,6 +29,7 @@ class DropLines {
   const std::string& operator[](int n) const;
   // The number of lines the file had, at most max_lines.
   int count() const { return static_cast<int>(lines_.size()); }
+  const std::vector<std::string>& lines() const { return lines_; }
 
  private:
   void ReadFrom(int fd, int max_lines, bool trim, int location);
@@ -36,15 +37,18 @@ class DropLines {
 };
 
 // The number at the start of `text` (sign, digits, fraction; blanks inside
-// skipped; none gives 0), rounded half to even. Out of the 16-bit range (int)
-// or 32-bit range (long) it throws DoorError{6 "Overflow", location}.
-int ToInt(std::string_view text, int location = 0);
-Long ToLong(std::string_view text, int location = 0);
-// The port number of "COM2:" (the number after the first three characters).
-int PortNumber(std::string_view text, int location = 0);
+// skipped; none gives 0), rounded half to even. A value beyond the field's
+// range, 16 bits for an int and 32 bits for a long, takes the nearest value
+// in range: a board's "unlimited" stays as large as the field can hold.
+int ToInt(std::string_view text);
+Long ToLong(std::string_view text);
+// The port a drop file names: a text that starts with a digit is that number
+// ("1"); otherwise the number after its first three characters ("COM2:"
+// gives 2). "COM0", "LOCAL", "KB" and "" give 0.
+int PortNumber(std::string_view text);
 // "HH:MM" to minutes of the day: the number of the first two characters
 // times 60 plus the number of the last two.
-int HhMmToMinutes(std::string_view text, int location = 0);
+int HhMmToMinutes(std::string_view text);
 // The current time as "HH:MM", today as "MM-DD-YY", from the platform clock.
 std::string TimeNowHhMm();
 std::string TodayMmDdYy();

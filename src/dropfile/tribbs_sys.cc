@@ -1,10 +1,7 @@
 #include "dropfile/tribbs_sys.h"
 
-#include <array>
 #include <string>
-#include <vector>
 
-#include "dropfile/line_table.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 
@@ -12,92 +9,71 @@ namespace gatehouse {
 
 namespace {
 
+// Line table (values as read, blanks kept, unless trimmed). Managed lines,
+// written back from the session: 4, 6 and 7; every other line goes back as
+// the board wrote it.
+//
+//   1  user record number              UserRecord
+//   2  full name                       UserName; FirstName up to its first blank
+//   3  password                        Password
+//   4  security level                  SecurityLevel      managed
+//   5  expert mode                     ExpertMode, trimmed
+//   6  ANSI, "Y" (trimmed) or not      AnsiOn             managed
+//   7  minutes left                    StartTimeLeft      TimeLeft
+//   8  phone                           HomePhone
+//   9  city                            UserCity
+//  10  birth date                      BirthDate
+//  11  node number                     NodeNumber
+//  12  COM port number                 ComPort
+//  13  connect speed, "0" = local      BaudRate ("LOCAL" for "0")
+//  14  port speed, "0" = as line 13    PortSpeed
+//  16  error-correcting connection, Y  ErrorCorrected (-1 or 0)
+//  17  board name                      BoardName
+//  18  sysop's name                    SysopName, trimmed
+// Line 15 is the board's alone.
+
 constexpr int kLines = 18;
 constexpr int kLocation = 73;  // the reader's number in the error log
+constexpr int kTimeLine = 7;
 
-// A line whose surrounding blanks are dropped on reading.
-template <std::string DoorSession::*F>
-constexpr LineRule Trimmed{[](DoorSession& s, const std::string& v) { s.*F = TrimBlanks(v); },
-                           [](const DoorSession& s) { return s.*F; }};
+void Read(const DropText& t, DoorSession& s) {
+  s.UserRecord = t.Int(1);
+  s.UserName = t[2];
+  const std::size_t blank = t[2].find(' ');
+  if (blank != std::string::npos) s.FirstName = t[2].substr(0, blank);
+  s.Password = t[3];
+  s.SecurityLevel = t.LongInt(4);
+  s.ExpertMode = TrimBlanks(t[5]);
+  s.AnsiOn = TrimBlanks(t[6]) == "Y" ? -1 : 0;
+  s.StartTimeLeft = t.Int(kTimeLine);
+  s.HomePhone = t[8];
+  s.UserCity = t[9];
+  s.BirthDate = t[10];
+  s.NodeNumber = t.Int(11);
+  s.ComPort = t.Int(12);
+  s.BaudRate = t[13] == "0" ? "LOCAL" : t[13];
+  s.PortSpeed = t[14] == "0" ? s.BaudRate : t[14];
+  s.ErrorCorrected = TrimBlanks(t[16]) == "Y" ? -1 : 0;
+  s.BoardName = t[17];
+  s.SysopName = TrimBlanks(t[18]);
 
-template <int DoorSession::*F>
-constexpr LineRule Int = IntLine<kLocation, F>;
-template <Long DoorSession::*F>
-constexpr LineRule LongNum = LongLine<kLocation, F>;
-
-// A flag(-1) field: on when the trimmed line is "Y"; written "Y" or "N".
-template <int DoorSession::*F>
-constexpr LineRule YesNo{
-    [](DoorSession& s, const std::string& v) { s.*F = TrimBlanks(v) == "Y" ? -1 : 0; },
-    [](const DoorSession& s) { return std::string(s.*F == -1 ? "Y" : "N"); }};
-
-constexpr LineRule kName{[](DoorSession& s, const std::string& v) {
-                           s.UserName = v;
-                           const std::size_t blank = v.find(' ');
-                           if (blank != std::string::npos) s.FirstName = v.substr(0, blank);
-                         },
-                         [](const DoorSession& s) { return s.UserName; }};
-
-// Minutes left: read as the start value, written as what is left now.
-constexpr LineRule kMinutesLeft{
-    [](DoorSession& s, const std::string& v) { s.StartTimeLeft = ToInt(v, kLocation); },
-    [](const DoorSession& s) { return Decimal(s.TimeLeft); }};
-
-// Line 13: the connect speed, "0" for a caller at the board's console.
-constexpr LineRule kSpeed{
-    [](DoorSession& s, const std::string& v) { s.BaudRate = v == "0" ? "LOCAL" : v; },
-    [](const DoorSession& s) { return s.BaudRate == "LOCAL" ? std::string("0") : s.BaudRate; }};
-
-// Line 14: the port speed, "0" for the same as the connect speed.
-constexpr LineRule kPortSpeed{
-    [](DoorSession& s, const std::string& v) { s.PortSpeed = v == "0" ? s.BaudRate : v; },
-    [](const DoorSession& s) { return s.PortSpeed == "LOCAL" ? std::string("0") : s.PortSpeed; }};
-
-using S = DoorSession;
-
-// Lines 1 to 18, in file order.
-constexpr std::array<LineRule, kLines> kTable = {
-    Int<&S::UserRecord>,         // 1  user record number
-    kName,                       // 2  full name
-    TextLine<&S::Password>,      // 3  password
-    LongNum<&S::SecurityLevel>,  // 4  security level
-    Trimmed<&S::ExpertMode>,     // 5  expert mode
-    YesNo<&S::AnsiOn>,           // 6  ANSI
-    kMinutesLeft,                // 7  minutes left
-    TextLine<&S::HomePhone>,     // 8  phone
-    TextLine<&S::UserCity>,      // 9  city
-    TextLine<&S::BirthDate>,     // 10 birth date
-    Int<&S::NodeNumber>,         // 11 node number
-    Int<&S::ComPort>,            // 12 COM port number
-    kSpeed,                      // 13 connect speed
-    kPortSpeed,                  // 14 port speed
-    TextLine<&S::TribbsLine15>,  // 15 as read
-    YesNo<&S::ErrorCorrected>,   // 16 error-correcting connection
-    TextLine<&S::BoardName>,     // 17 board name
-    Trimmed<&S::SysopName>,      // 18 sysop's name
-};
-
-}  // namespace
-
-void ReadTribbsSys() {
-  DoorSession& s = Session();
-  s.DropFileType = kTribbsSys;
-  CheckDropFile(s.DropFilePath, kLocation);
-  const DropLines lines(s.DropFilePath, kLines, /*trim=*/false, kLocation);
-  for (int n = 1; n <= kLines; ++n) kTable[n - 1].read(s, lines[n]);
   s.LocalDisplay = -1;
   s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime, kLocation);
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = "01-01-80";
 }
 
-void WriteTribbsSys() {
-  const DoorSession& s = Session();
-  std::vector<std::string> out;
-  out.reserve(kLines);
-  for (const LineRule& rule : kTable) out.push_back(rule.write(s));
-  WriteDropLines(s.DropFilePath, out, kLocation);
+void Write(const DoorSession& s, DropText& t) {
+  t.Resize(kLines);
+  PutLong(t, 4, s.SecurityLevel);
+  PutYesNo(t, 6, s.AnsiOn);
+  PutInt(t, kTimeLine, s.TimeLeft);
 }
+
+}  // namespace
+
+const TextFormat kTribbsSysFormat = {kTribbsSys, kLocation, kLines, kTimeLine,
+                                     /*trim=*/false, Read,  Write};
 
 }  // namespace gatehouse

@@ -1,11 +1,15 @@
 #include "dropfile/users_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "door/errors.h"
 #include "dropfile/binary_record.h"
 #include "dropfile/textfile.h"
+#include "platform/dos_path.h"
 
 namespace gatehouse {
 
@@ -28,15 +32,31 @@ struct UsersField {
   void (*write)(const DoorSession&, Record);
 };
 
+// `text` as the record stores it: a zero byte (USERS.SYS pads some fields
+// with them) becomes a blank, as the record pads.
+std::string Padded(std::string text) {
+  for (char& c : text) {
+    if (c == '\0') c = ' ';
+  }
+  return text;
+}
+
+// Text fields are stored only when the session's value is not what the
+// record already says, so that a field the door did not change keeps its
+// bytes.
 template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F>
 constexpr UsersField Trimmed{
     false, [](DoorSession& s, ConstRecord r) { s.*F = TrimBlanks(GetText(r, Offset, Width)); },
-    [](const DoorSession& s, Record r) { PutText(r, Offset, Width, s.*F); }};
+    [](const DoorSession& s, Record r) {
+      if (TrimBlanks(GetText(r, Offset, Width)) != s.*F) PutText(r, Offset, Width, Padded(s.*F));
+    }};
 
 template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F, bool WithUsersSys>
 constexpr UsersField AsItIs{
     WithUsersSys, [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); },
-    [](const DoorSession& s, Record r) { PutText(r, Offset, Width, s.*F); }};
+    [](const DoorSession& s, Record r) {
+      if (GetText(r, Offset, Width) != s.*F) PutText(r, Offset, Width, Padded(s.*F));
+    }};
 
 template <std::size_t Offset, auto F>
 constexpr UsersField Byte{false, [](DoorSession& s, ConstRecord r) { s.*F = GetByte(r, Offset); },
@@ -91,20 +111,36 @@ std::string PcbDatBesideDropFile(const DoorSession& s) {
   return path.substr(0, path.size() >= 3 ? path.size() - 3 : 0) + "DAT";
 }
 
+// Whether the DOS name `path` names nothing at all (a file that is there
+// but cannot be read is not missing: opening it reports why).
+bool Missing(const std::string& path) {
+  struct stat st {};
+  if (::stat(ResolveDosPath(path).c_str(), &st) == 0) return false;
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
 }  // namespace
 
 void ReadPcbDat() {
   DoorSession& s = Session();
+  s.UsersPath.clear();
   const char* env = std::getenv("PCBDAT");
   s.PcbDatPath = env != nullptr ? env : "";
   if (s.PcbDatPath.empty()) s.PcbDatPath = PcbDatBesideDropFile(s);
+  if (Missing(s.PcbDatPath)) return;
   const DropLines lines(s.PcbDatPath, kPcbDatLines, /*trim=*/true, kPcbDatLocation);
   if (lines.count() < kPcbDatLines) throw DoorError{err::kInputPastEnd, kPcbDatLocation};
-  s.UsersPath = lines[kUsersPathLine];
+  if (!Missing(lines[kUsersPathLine])) s.UsersPath = lines[kUsersPathLine];
 }
 
 void ReadUsersRecord() {
   DoorSession& s = Session();
+  if (s.UsersPath.empty()) {
+    // No USERS record: what it would tell, the formats without one default.
+    s.LastCallDate = "01-01-80";
+    if (s.DropFileType == kPcboardSys) s.TimesOn = 1;
+    return;
+  }
   ReadNumberedRecord(s.UsersPath, s.UserRecord, s.UsersRecord, kLoc);
   const bool users_sys = s.DropFileType == kUsersSys;
   for (const UsersField& f : kTable) {
@@ -115,12 +151,14 @@ void ReadUsersRecord() {
 UsersImage UsersRecordToWrite() {
   const DoorSession& s = Session();
   UsersImage image = s.UsersRecord;
+  if (s.UsersPath.empty()) return image;
   for (const UsersField& f : kTable) f.write(s, image);
   return image;
 }
 
 void WriteUsersRecord(const UsersImage& image) {
   DoorSession& s = Session();
+  if (s.UsersPath.empty()) return;
   WriteNumberedRecord(s.UsersPath, s.UserRecord, image, kLoc);
   s.UsersRecord = image;
 }

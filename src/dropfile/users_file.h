@@ -41,25 +41,29 @@ using UsersImage = std::array<std::uint8_t, 400>;
 // when that is empty, PCBOARD.DAT beside the drop file (type PCBOARD.SYS:
 // the drop file's name with "DAT" for its last three characters; type
 // USERS.SYS: "PCBOARD.DAT" for its last nine). Line 29 of its first 119
-// lines becomes UsersPath. A missing file, or one of fewer than 119 lines
-// (DoorError 62 "Input Past End"), goes to the error trap at
-// kPcbDatLocation.
+// lines becomes UsersPath. Boards other than PCBoard write no PCBOARD.DAT:
+// when it, or the USERS file it names, is missing, UsersPath is left empty
+// and the call runs from the drop files alone. A PCBOARD.DAT that is there
+// but unreadable, or of fewer than 119 lines (DoorError 62 "Input Past
+// End"), goes to the error trap at kPcbDatLocation.
 void ReadPcbDat();
 
 // Reads record UserRecord of UsersPath into UsersRecord and sets from it the
-// fields of the table that DropFileType takes from it. A missing file or a
-// record the file does not hold goes to the error trap at
-// kUsersFileLocation.
+// fields of the table that DropFileType takes from it. A record the file
+// does not hold goes to the error trap at kUsersFileLocation. Without a
+// USERS file the last call is "01-01-80" (and, for PCBOARD.SYS, one call).
 void ReadUsersRecord();
 
-// UsersRecord with the session's values stored as the table says. A level or
-// page length outside 0..255 throws DoorError{5, kUsersFileLocation}, a
-// word outside -32768..32767 DoorError{6, kUsersFileLocation}.
+// UsersRecord with the session's values stored as the table says; a text
+// field is stored only when its value changed, its zero bytes as blanks. A
+// level or page length outside 0..255 throws DoorError{5,
+// kUsersFileLocation}, a word outside -32768..32767 DoorError{6,
+// kUsersFileLocation}.
 UsersImage UsersRecordToWrite();
 
 // Writes `image` back as record UserRecord of UsersPath, in place and under
 // the file's lock, so that other nodes' records are never touched; it
-// becomes UsersRecord.
+// becomes UsersRecord. Without a USERS file nothing is written.
 void WriteUsersRecord(const UsersImage& image);
 
 }  // namespace gatehouse

@@ -49,10 +49,6 @@ constexpr UsersSysField LowWord{[](DoorSession& s, ConstRecord r) { s.*F = GetWo
                                 [](const DoorSession& s, Record r) { PutLowWord(r, Offset, s.*F); }};
 
 template <std::size_t Offset, int DoorSession::*F>
-constexpr UsersSysField Word{[](DoorSession& s, ConstRecord r) { s.*F = GetWord(r, Offset); },
-                             [](const DoorSession& s, Record r) { PutWord(r, Offset, s.*F, kLoc); }};
-
-template <std::size_t Offset, int DoorSession::*F>
 constexpr UsersSysField Byte{[](DoorSession& s, ConstRecord r) { s.*F = GetByte(r, Offset); },
                              [](const DoorSession& s, Record r) { PutByte(r, Offset, s.*F, kLoc); }};
 
@@ -93,8 +89,10 @@ constexpr UsersSysField kElapsed{
       PutWord(r, 220, static_cast<long>(s.ElapsedTimeOn) + s.TimeAdjust, kLoc);
     }};
 
+// The expiry comes from the USERS file: without one the board's word stays.
 constexpr UsersSysField kExpiry{nullptr, [](const DoorSession& s, Record r) {
-                                  PutLowWord(r, 222, DayNumber(s.ExpirationDate));
+                                  if (!s.UsersPath.empty())
+                                    PutLowWord(r, 222, DayNumber(s.ExpirationDate));
                                 }};
 
 using S = DoorSession;
@@ -119,11 +117,6 @@ constexpr UsersSysField kTable[] = {
     CleanText<158, 31, &S::UserComment>,    // user comment
     kElapsed,                               // 220 elapsed time on
     kExpiry,                                // 222 expiry day number
-    Word<226, &S::LastConferenceNumber>,    // last conference
-    LongNum<228, &S::TotalDownloadBytes>,   // total bytes downloaded
-    LongNum<232, &S::TotalUploadBytes>,     // total bytes uploaded
-    Byte<236, &S::DeleteFlag>,              // delete flag
-    Count16<250, &S::MessagesRead>,         // messages read
     Count16<254, &S::MessagesLeft>,         // messages left
 };
 
@@ -133,22 +126,23 @@ std::string PcbSysBeside(const std::string& users_sys_path) {
   return users_sys_path.substr(0, keep) + "PCBOARD.SYS";
 }
 
-// PCBOARD.SYS into PcbSysRecord; a file missing or too short for the record
-// ends the program after telling the sysop.
+// PCBOARD.SYS into PcbSysRecord. A file that cannot be read, or is too
+// short for the record, is told to the sysop on the local screen and goes to
+// the error trap at kPcbSysLocation: 62 "Input Past End" for a short file,
+// the code of the failure otherwise (53 for a missing one).
 void ReadPcbSysBeside(const std::string& path) {
   DoorSession& s = Session();
-  bool whole = false;
+  DoorError failure{err::kInputPastEnd, kPcbSysLocation};
   try {
-    whole = ReadLeadingRecord(path, s.PcbSysRecord, kPcbSysLocation);
-  } catch (const DoorError&) {
-    whole = false;
+    if (ReadLeadingRecord(path, s.PcbSysRecord, kPcbSysLocation)) return;
+  } catch (const DoorError& e) {
+    failure = e;
   }
-  if (whole) return;
   PcScreen& screen = Plat().console().Screen();
   screen.Write("\a");
   screen.Write("Error reading PCBOARD.SYS");
   DelayOrLocalKey(4);
-  throw ProgramEnd{};
+  throw failure;
 }
 
 }  // namespace
@@ -174,6 +168,12 @@ void ReadUsersSys() {
   ReadUsersRecord();
   if (!ReadLeadingRecord(s.DropFilePath, s.UsersSysRecord, kLoc)) {
     throw DoorError{err::kInputPastEnd, kLoc};
+  }
+  // A record whose names hold control bytes is no USERS.SYS: refused before
+  // the call starts, so nothing is written over it.
+  const ConstRecord r = s.UsersSysRecord;
+  if (!HoldsText(r, 40, 26) || !HoldsText(r, 66, 25) || !HoldsText(r, 91, 13)) {
+    throw DoorError{err::kTypeMismatch, kLoc};
   }
   for (const UsersSysField& f : kTable) {
     if (f.read != nullptr) f.read(s, s.UsersSysRecord);

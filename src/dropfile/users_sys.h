@@ -27,17 +27,14 @@
 //   158    31    user comment                 UserComment, cleaned      -
 //   220     2    word: elapsed minutes on     ElapsedTimeOn             ElapsedTimeOn + TimeAdjust
 //   222     2    word: expiry as a day number -                         day number of ExpirationDate
-//   226     2    word: last conference        LastConferenceNumber      LastConferenceNumber
-//   228     4    long: total bytes down       TotalDownloadBytes        TotalDownloadBytes
-//   232     4    long: total bytes up         TotalUploadBytes          TotalUploadBytes
-//   236     1    delete-flag byte             DeleteFlag                DeleteFlag (0..255)
-//   250     4    long: messages read          MessagesRead, low 16 bits MessagesRead  (see below)
 //   254     4    long: messages left          MessagesLeft, low 16 bits MessagesLeft  (see below)
 //
-// The two message counts are held in 16 bits: a count whose low 16 bits
-// still hold the session's value is written back as the board wrote it, so
-// a count above 32767 survives the call; a changed one is written
-// sign-extended.
+// The messages left are held in 16 bits: a count whose low 16 bits still
+// hold the session's value is written back as the board wrote it, so a
+// count above 32767 survives the call; a changed one is written
+// sign-extended. The expiry word is written only when the USERS file was
+// read. The last conference (226), the byte totals (228, 232), the delete
+// flag (236) and the messages read (250) are the board's alone.
 #pragma once
 
 #include <string>
@@ -49,10 +46,12 @@ inline constexpr int kUsersSysLocation = 55;
 
 // The type-2 reader. USERS.SYS missing: CheckDropFile (error 53 at
 // kUsersSysLocation); shorter than its record: error 62 at
-// kUsersSysLocation. The PCBOARD.SYS beside it missing or shorter than 128
-// bytes: a bell and "Error reading PCBOARD.SYS" on the local screen, a
-// 4-second wait (a local key ends it) and the end of the program. An empty
-// connect speed there ends the program at once.
+// kUsersSysLocation; control bytes in its names: error 13 there. The
+// PCBOARD.SYS beside it missing or shorter than 128 bytes: a bell and "Error
+// reading PCBOARD.SYS" on the local screen, a 4-second wait (a local key
+// ends it) and the error trap at kPcbSysLocation (53 missing, 62 short). An
+// empty connect speed there ends the program at once. Without PCBOARD.DAT
+// or the USERS file the call runs from the two drop files alone.
 void ReadUsersSys();
 
 // The type-2 writer: the USERS record, the PCBOARD.SYS beside USERS.SYS,
