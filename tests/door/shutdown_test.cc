@@ -6,7 +6,7 @@
 
 #include "console/watch.h"
 #include "door/errors.h"
-#include "dropfile/door_sys.h"
+#include "dropfile/getsys.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -30,7 +30,7 @@ class ShutdownTest : public DoorTest, protected ScratchDir {
     }
     Write("door.sys", file);
     s().DropFilePath = "DOOR.SYS";
-    ReadDoorSys();
+    ReadDropFile(kDoorSys);
     s().LocalDisplay = -1;
     s().DoorStartMinute = 18 * 60;  // the door started now
   }

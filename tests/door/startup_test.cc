@@ -192,13 +192,30 @@ TEST_F(StartupTest, TheCarrierWatchIsArmedForARemoteCall) {
   EXPECT_EQ(Read("door.sys").substr(0, 7), "COM1:\r\n");
 }
 
-TEST_F(StartupTest, APortOutsideTheRangeMakesALocalCallThatOpensNoPort) {
-  Write("door.sys", BoardDoorSys("COM0:"));
-  ASSERT_EQ(Start("QLIST.CFG /FD"), std::nullopt);
-  EXPECT_EQ(s().BaudRate, "LOCAL");
-  EXPECT_EQ(s().LocalMode, 1);
-  EXPECT_EQ(s().DropFileType, 3);
-  EXPECT_EQ(caller().opens, 0);
+// On a direct port a drop file that says the call is local opens no port.
+// With /FD the board has put the caller on standard input/output whatever
+// its drop file says: the call runs as a remote one.
+TEST_F(StartupTest, ADropFileThatSaysLocalIsALocalCallUnlessStartedWithFd) {
+  struct Case {
+    const char* line1;
+    const char* tail;
+    int local_mode;
+    int opens;
+  } cases[] = {
+      {"COM0:", "QLIST.CFG /4", 1, 0}, {"LOCAL", "QLIST.CFG", 1, 0},
+      {"COM0:", "QLIST.CFG /FD", 0, 1}, {"0", "QLIST.CFG /FD", 0, 1},
+      {"KB", "QLIST.CFG /FD", 0, 1},    {"1", "QLIST.CFG /FD", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.line1) + " " + c.tail);
+    ResetSession();
+    caller().opens = 0;
+    Write("door.sys", BoardDoorSys(c.line1));
+    ASSERT_EQ(Start(c.tail), std::nullopt);
+    EXPECT_EQ(s().DropFileType, 3);
+    EXPECT_EQ(s().LocalMode, c.local_mode);
+    EXPECT_EQ(caller().opens, c.opens);
+  }
 }
 
 TEST_F(StartupTest, EnvironmentReferencesInTheDropFilePath) {

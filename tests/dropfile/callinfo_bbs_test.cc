@@ -1,5 +1,9 @@
-// CALLINFO.BBS: the 36-line table read into the session and written back.
+// CALLINFO.BBS: the 36-line table read into the session, and the board's
+// lines written back with only the managed ones changed.
 #include "dropfile/callinfo_bbs.h"
+
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 
 #include <sys/stat.h>
 
@@ -66,19 +70,20 @@ class CallinfoBbsTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "CALLINFO.BBS";
     Write("callinfo.bbs", Joined(lines, "\r\n"));
-    ReadCallinfoBbs();
+    ReadDropFile(kCallinfoBbs);
   }
   // Reads `lines` and writes them back; the lines written.
   std::vector<std::string> RoundTrip(const std::vector<std::string>& lines) {
     ReadLines(lines);
-    WriteCallinfoBbs();
+    s().TimeLeft = s().StartTimeLeft;
+    WriteDropFile(kCallinfoBbs);
     return CrLfLines(Read("callinfo.bbs"));
   }
 };
 
 TEST_F(CallinfoBbsTest, ReadsTheFieldsOfTheTable) {
   Write("callinfo.bbs", Joined(BoardLines(), "\n"));  // LF-only, as Linux boards write it
-  ReadCallinfoBbs();
+  ReadDropFile(kCallinfoBbs);
   EXPECT_EQ(s().DropFileType, 4);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
   EXPECT_EQ(s().BaudRate, "9600");
@@ -90,38 +95,28 @@ TEST_F(CallinfoBbsTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().Password, "SECRET");
   EXPECT_EQ(s().UserRecord, 17);
   EXPECT_EQ(s().MinutesUsed, 0);  // line 9 is the door's to write, not to read
-  EXPECT_EQ(s().CallInfoLine10, "1");
-  EXPECT_EQ(s().LogonStamp, "09:15  12/10/93");
   EXPECT_EQ(s().LogonTime, "09:15");
   EXPECT_EQ(s().LogonMinute, 9 * 60 + 15);
   EXPECT_EQ(s().ConferencesJoined, "0,1,3");
   EXPECT_EQ(s().FilesDownloadedToday, 2);
   EXPECT_EQ(s().DailyDownloadLimitK, 2048);
   EXPECT_EQ(s().DailyDownloadK, 120);
-  EXPECT_EQ(s().CallInfoLine16, 70000);
   EXPECT_EQ(s().HomePhone, "413-555-0100");
-  EXPECT_EQ(s().CallInfoLine18, "12/01/93 20:30");
   EXPECT_EQ(s().LastCallDate, "12-01-93");
   EXPECT_EQ(s().ExpertMode, "N");
   EXPECT_EQ(s().Protocol, "Z");
   EXPECT_EQ(s().LastScanDate, "11/30/93");
   EXPECT_EQ(s().TimesOn, 42);
   EXPECT_EQ(s().PageLength, 24);
-  EXPECT_EQ(s().CallInfoLine24, "0");
   EXPECT_EQ(s().Uploads, 5);
   EXPECT_EQ(s().Downloads, 9);
-  EXPECT_EQ(s().CallInfoLine27, "ANSI");
-  EXPECT_EQ(s().CallInfoLine28, "REMOTE");
   EXPECT_EQ(s().ComPortText, "COM2");
   EXPECT_EQ(s().ComPort, 2);
   EXPECT_EQ(s().BirthDate, "01/01/70");
   EXPECT_EQ(s().PortSpeed, "38400");
-  EXPECT_EQ(s().CallInfoLine32, "8N1");
   EXPECT_EQ(s().ConnectText, "9600/ARQ/MNP5");
   EXPECT_EQ(s().ErrorCorrected, -1);
-  EXPECT_EQ(s().CallInfoLine34, "X");
   EXPECT_EQ(s().NodeNumber, 3);
-  EXPECT_EQ(s().CallInfoLine36, "CW");
   EXPECT_EQ(s().LocalDisplay, -1);
   EXPECT_EQ(s().AnsiOn, 0);  // the format says nothing of ANSI
 }
@@ -129,10 +124,10 @@ TEST_F(CallinfoBbsTest, ReadsTheFieldsOfTheTable) {
 TEST_F(CallinfoBbsTest, WritesEveryLineBackWithTheTimeNow) {
   Write("callinfo.bbs", Joined(BoardLines(), "\n"));
   ASSERT_EQ(chmod("callinfo.bbs", 0640), 0);
-  ReadCallinfoBbs();
+  ReadDropFile(kCallinfoBbs);
   s().TimeLeft = 35;
   s().MinutesUsed = 22;
-  WriteCallinfoBbs();
+  WriteDropFile(kCallinfoBbs);
 
   std::vector<std::string> want = BoardLines();
   want[4] = "35";
@@ -157,12 +152,11 @@ TEST_F(CallinfoBbsTest, SpeedCodesBothWays) {
       {"3", "9600", "3"},
       {"4", "19200", "4"},
       {"5", "LOCAL", "5"},
-      // A code the table does not know is kept and goes back as read.
+      // A code the table does not know is kept as the speed.
       {"6", "6", "6"},
       {"38400", "38400", "38400"},
       {"", "", ""},
-      // A speed where the code belongs is written as its code.
-      {"9600", "9600", "3"},
+      {"9600", "9600", "9600"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = BoardLines();
@@ -224,7 +218,7 @@ TEST_F(CallinfoBbsTest, TheNodeIsOneUnlessLine35GivesMore) {
     int node;
     const char* written;
   } cases[] = {
-      {"3", 3, "3"}, {"", 1, "1"}, {"0", 1, "1"}, {"-4", 1, "1"}, {"12.5", 12, "12"},
+      {"3", 3, "3"}, {"", 1, ""}, {"0", 1, "0"}, {"-4", 1, "-4"}, {"12.5", 12, "12.5"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = BoardLines();
@@ -241,18 +235,17 @@ TEST_F(CallinfoBbsTest, AThirtyLineFileIsWrittenBackWithAllThirtySix) {
   lines[2] = "  SPRINGFIELD, MA  ";
   // The last line without its end, blanks around a value.
   Write("callinfo.bbs", Joined({lines.begin(), lines.end() - 1}, "\r\n") + "  01/01/70  ");
-  ReadCallinfoBbs();
+  ReadDropFile(kCallinfoBbs);
   EXPECT_EQ(s().UserCity, "SPRINGFIELD, MA");
   EXPECT_EQ(s().NodeNumber, 1);
   EXPECT_EQ(s().BirthDate, "01/01/70");
   EXPECT_EQ(s().PortSpeed, "");
   EXPECT_EQ(s().ErrorCorrected, 0);
   s().TimeLeft = 45;
-  WriteCallinfoBbs();
-  std::vector<std::string> want = BoardLines();
+  WriteDropFile(kCallinfoBbs);
+  std::vector<std::string> want = lines;
+  want.back() = "  01/01/70  ";
   want.resize(36);
-  for (int n : {31, 32, 33, 34, 36}) want[n - 1] = "";
-  want[34] = "1";
   want[8] = "0";
   EXPECT_EQ(CrLfLines(Read("callinfo.bbs")), want);
 }
@@ -264,13 +257,32 @@ TEST_F(CallinfoBbsTest, LinesAfterTheThirtySixthAreDropped) {
   EXPECT_EQ(RoundTrip(lines).size(), 36u);
 }
 
+// The limits boards write as "unlimited" fill their fields and go back as
+// written; a port given as a bare number is that port.
+TEST_F(CallinfoBbsTest, UnlimitedValuesAndABarePort) {
+  std::vector<std::string> lines = BoardLines();
+  lines[3] = "4294967295";   // level
+  lines[13] = "4294967295";  // daily limit
+  lines[34] = "32768";       // node
+  lines[28] = "1";
+  const std::vector<std::string> out = RoundTrip(lines);
+  EXPECT_EQ(s().SecurityLevel, INT32_MAX);
+  EXPECT_EQ(s().DailyDownloadLimitK, INT32_MAX);
+  EXPECT_EQ(s().NodeNumber, 32767);
+  EXPECT_EQ(s().ComPort, 1);
+  EXPECT_EQ(s().BaudRate, "9600");
+  std::vector<std::string> want = lines;
+  want[8] = "0";  // the minutes used, the door's own figure
+  EXPECT_EQ(out, want);
+}
+
 TEST_F(CallinfoBbsTest, ReaderFailuresGoToTheTrapAtLine20) {
-  ExpectReaderFailures(ReadCallinfoBbs, "callinfo.bbs", "CALLINFO.BBS", BoardLines(), 20,
+  ExpectReaderFailures(kCallinfoBbs, "callinfo.bbs", "CALLINFO.BBS", BoardLines(), 20,
                        {
                            {0, "", 53},
-                           {5, "40000", 6},        // minutes left: an int
-                           {16, "3000000000", 6},  // a long
-                           {35, "32768", 6},       // node number
+                           {-1, "", 62},
+                           {-3, "", 62},
+                           {-5, "", 62},  // four lines: no minutes left
                        });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/errors.h"
+#include "dropfile/getsys.h"
 #include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
@@ -50,9 +51,9 @@ std::vector<std::string> ChainLines() {
 }
 
 // The error a body ends with; {0, 0} when it returns.
-DoorError ErrorOf(void (*body)()) {
+DoorError ErrorOf(DropFormat format) {
   try {
-    body();
+    ReadDropFile(format);
   } catch (const DoorError& e) {
     return e;
   }
@@ -70,14 +71,14 @@ class ChainTxtTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "CHAIN.TXT";
     Write("chain.txt", Joined(lines, "\r\n"));
-    ReadChainTxt();
+    ReadDropFile(kChainTxt);
   }
 };
 
 TEST_F(ChainTxtTest, ReadsTheLinesTheDoorUses) {
   platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
   Write("chain.txt", Joined(ChainLines(), "\n"));  // LF only, lower-case name
-  ReadChainTxt();
+  ReadDropFile(kChainTxt);
   EXPECT_EQ(s().DropFileType, 5);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
   EXPECT_EQ(s().LastCallDate, "03/14/88");  // as it is
@@ -129,11 +130,11 @@ TEST_F(ChainTxtTest, AnsiSecondsAndSpeedLines) {
 
 TEST_F(ChainTxtTest, AShortFileReadsItsMissingLinesAsEmpty) {
   std::vector<std::string> lines = ChainLines();
-  lines.resize(12);
-  Write("chain.txt", Joined(lines, "\r\n") + "0");  // line 13 without its end
-  ReadChainTxt();
+  lines.resize(18);
+  Write("chain.txt", Joined(lines, "\r\n") + "0");  // line 19 without its end
+  ReadDropFile(kChainTxt);
   EXPECT_EQ(s().SecurityLevel, 110);
-  EXPECT_EQ(s().StartTimeLeft, 0);
+  EXPECT_EQ(s().StartTimeLeft, 126);
   EXPECT_EQ(s().BaudRate, "");
   EXPECT_EQ(s().ComPort, 0);
   EXPECT_EQ(s().Downloads, 0);
@@ -143,7 +144,7 @@ TEST_F(ChainTxtTest, AShortFileReadsItsMissingLinesAsEmpty) {
 TEST_F(ChainTxtTest, IsNeverWrittenBack) {
   const std::string board = Joined(ChainLines(), "\n");
   Write("chain.txt", board);
-  ReadChainTxt();
+  ReadDropFile(kChainTxt);
   s().TimeLeft = 3;
   s().SecurityLevel = 5;
   EXPECT_TRUE(WriteDropFile(s().DropFileType));
@@ -151,12 +152,23 @@ TEST_F(ChainTxtTest, IsNeverWrittenBack) {
 }
 
 TEST_F(ChainTxtTest, FailuresGoToTheTrapAt130) {
-  ExpectReaderFailures(ReadChainTxt, "chain.txt", "CHAIN.TXT", ChainLines(), 130,
+  ExpectReaderFailures(kChainTxt, "chain.txt", "CHAIN.TXT", ChainLines(), 130,
                        {
                            {0, "", 53},
-                           {21, "40000", 6},    // COM port: an int
-                           {16, "1966140", 6},  // 32769 minutes
+                           {-1, "", 62},
+                           {-16, "", 62},  // cut off before the seconds left
                        });
+}
+
+TEST_F(ChainTxtTest, NumbersBeyondTheirFieldsSaturate) {
+  std::vector<std::string> lines = ChainLines();
+  lines[20] = "40000";       // COM port: an int
+  lines[15] = "4294967295";  // seconds left: "unlimited"
+  lines[10] = "99999999999";
+  ReadWith(lines);
+  EXPECT_EQ(s().ComPort, 32767);
+  EXPECT_EQ(s().StartTimeLeft, 32767);
+  EXPECT_EQ(s().SecurityLevel, INT32_MAX);
 }
 
 // ------------------------------------------------------------------ GTUSER.BBS
@@ -173,7 +185,7 @@ class GtuserBbsTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "GTUSER.BBS";
     Write("gtuser.bbs", line + "\r\n");
-    ReadGtuserBbs();
+    ReadDropFile(kGtuserBbs);
   }
 };
 
@@ -182,7 +194,7 @@ constexpr char kBoardLine[] = "A John Smith 1 2400,19200 ANSI 12/01/93 60 45 17:
 
 TEST_F(GtuserBbsTest, ReadsTheWordsOfTheLine) {
   Write("gtuser.bbs", std::string("  ") + kBoardLine + "  \n");
-  ReadGtuserBbs();
+  ReadDropFile(kGtuserBbs);
   EXPECT_EQ(s().DropFileType, 9);
   EXPECT_EQ(s().SecurityLevel, 52);
   EXPECT_EQ(s().FirstName, "John");
@@ -276,28 +288,29 @@ TEST_F(GtuserBbsTest, AShortLineLeavesTheMissingWordsEmpty) {
 
 TEST_F(GtuserBbsTest, IsNeverWrittenBack) {
   Write("gtuser.bbs", std::string(kBoardLine) + "\n");
-  ReadGtuserBbs();
+  ReadDropFile(kGtuserBbs);
   s().TimeLeft = 3;
   EXPECT_TRUE(WriteDropFile(s().DropFileType));
   EXPECT_EQ(Read("gtuser.bbs"), std::string(kBoardLine) + "\n");
 }
 
 TEST_F(GtuserBbsTest, FailuresGoToTheTrapAt45) {
-  DoorError e = ErrorOf(ReadGtuserBbs);
+  DoorError e = ErrorOf(kGtuserBbs);
   EXPECT_EQ(e.code, 53);
   EXPECT_EQ(e.location, 45);
 
   for (const char* empty : {"", "\r\n", "   \n"}) {
     Write("gtuser.bbs", empty);
-    e = ErrorOf(ReadGtuserBbs);
+    e = ErrorOf(kGtuserBbs);
     EXPECT_EQ(e.code, 62) << "an empty file reads past its end";
     EXPECT_EQ(e.location, 45);
   }
 
-  Write("gtuser.bbs", "A John Smith 1 2400 ANSI 12/01/93 40000 45 17:40\r\n");
-  e = ErrorOf(ReadGtuserBbs);
-  EXPECT_EQ(e.code, 6);
-  EXPECT_EQ(e.location, 45);
+}
+
+TEST_F(GtuserBbsTest, TimeValuesBeyondTheirFieldsSaturate) {
+  ReadLine("A John Smith 1 2400 ANSI 12/01/93 99999 99999 17:40");
+  EXPECT_EQ(s().StartTimeLeft, 32767 - 20);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // DORINFOx.DEF: the 13-line table read into the session and written back.
 #include "dropfile/dorinfo_def.h"
 
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -46,11 +49,11 @@ class DorinfoDefTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "DORINFO1.DEF";
     Write("dorinfo1.def", Joined(lines, "\r\n"));
-    ReadDorinfoDef();
+    ReadDropFile(kDorinfoDef);
     s().LocalMode = s().BaudRate == "LOCAL" ? 1 : 0;
   }
   std::vector<std::string> WrittenBack() {
-    WriteDorinfoDef();
+    WriteDropFile(kDorinfoDef);
     return CrLfLines(Read("dorinfo1.def"));
   }
 };
@@ -58,14 +61,11 @@ class DorinfoDefTest : public DoorTest, protected ScratchDir {
 TEST_F(DorinfoDefTest, ReadsTheFieldsOfTheTable) {
   platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
   Write("dorinfo1.def", Joined(BoardLines(), "\n"));  // LF only, lower-case name
-  ReadDorinfoDef();
+  ReadDropFile(kDorinfoDef);
   EXPECT_EQ(s().DropFileType, 6);
   EXPECT_EQ(s().BoardName, "THE EXAMPLE BOARD");
-  EXPECT_EQ(s().SysopFirstNameBbs, "PAT");
-  EXPECT_EQ(s().SysopLastNameBbs, "SYSOP");
   EXPECT_EQ(s().ComPortText, "COM2");
   EXPECT_EQ(s().ComPort, 2);
-  EXPECT_EQ(s().BaudText, "19200 BAUD,N,8,1");
   EXPECT_EQ(s().BaudRate, "19200");
   EXPECT_EQ(s().PortSpeed, "19200");
   EXPECT_EQ(s().RecordLockingText, "0");
@@ -77,7 +77,6 @@ TEST_F(DorinfoDefTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().ColorOn, -1);
   EXPECT_EQ(s().SecurityLevel, 110);
   EXPECT_EQ(s().StartTimeLeft, 126);
-  EXPECT_EQ(s().FossilLine, "-1");
   EXPECT_EQ(s().NodeNumber, 1);
   EXPECT_EQ(s().LocalDisplay, -1);
   EXPECT_EQ(s().LogonTime, "18:07");
@@ -89,9 +88,9 @@ TEST_F(DorinfoDefTest, ReadsTheFieldsOfTheTable) {
 TEST_F(DorinfoDefTest, WritesEveryLineBackWithLevelAndTimeLeftNow) {
   Write("dorinfo1.def", Joined(BoardLines(), "\n"));
   ASSERT_EQ(chmod("dorinfo1.def", 0640), 0);
-  ReadDorinfoDef();
+  ReadDropFile(kDorinfoDef);
   s().TimeLeft = 116;
-  WriteDorinfoDef();
+  WriteDropFile(kDorinfoDef);
   std::vector<std::string> want = BoardLines();
   want[11] = " 116";
   EXPECT_EQ(Read("dorinfo1.def"), Joined(want, "\r\n"));
@@ -106,6 +105,12 @@ TEST_F(DorinfoDefTest, WritesEveryLineBackWithLevelAndTimeLeftNow) {
   std::vector<std::string> out = WrittenBack();
   EXPECT_EQ(out[10], " 10");
   EXPECT_EQ(out[11], " 0");
+  // A level the door leaves alone keeps the board's own form.
+  std::vector<std::string> lines = BoardLines();
+  lines[10] = "110";
+  ReadLines(lines);
+  s().TimeLeft = 126;
+  EXPECT_EQ(WrittenBack(), lines);
   s().SecurityLevel = -5;
   out = WrittenBack();
   EXPECT_EQ(out[10], "-5");
@@ -117,15 +122,16 @@ TEST_F(DorinfoDefTest, PortAndSpeedLines) {
     const char* speed;
     int com;
     const char* baud;
-    const char* port_back;  // line 4 written back
   } cases[] = {
-      {"COM2", "19200 BAUD,N,8,1", 2, "19200", "COM2"},
-      {"COM15", "2400 BAUD,N,8,1", 15, "2400", "COM15"},
-      {"COM0", "0 BAUD,N,8,1", 0, "LOCAL", "COM0"},
-      {"COM0:", "38400 BAUD,N,8,1", 0, "LOCAL", "COM0"},
-      {"COM16", "2400 BAUD,N,8,1", 0, "LOCAL", "COM0"},
-      {"", "", 0, "LOCAL", "COM0"},
-      {"COM1", "19200", 1, "", "COM1"},  // no blank: no speed
+      {"COM2", "19200 BAUD,N,8,1", 2, "19200"},
+      {"COM15", "2400 BAUD,N,8,1", 15, "2400"},
+      {"2", "38400 BAUD,N,8,1", 2, "38400"},  // a bare number is the port
+      {"COM0", "0 BAUD,N,8,1", 0, "LOCAL"},
+      {"COM0:", "38400 BAUD,N,8,1", 0, "LOCAL"},
+      {"COM16", "2400 BAUD,N,8,1", 0, "LOCAL"},
+      {"0", "57600 BAUD,N,8,1", 0, "LOCAL"},
+      {"", "", 0, "LOCAL"},
+      {"COM1", "19200", 1, ""},  // no blank: no speed
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = BoardLines();
@@ -137,8 +143,8 @@ TEST_F(DorinfoDefTest, PortAndSpeedLines) {
     EXPECT_EQ(s().PortSpeed, c.baud) << c.port;
     const std::vector<std::string> out = WrittenBack();
     ASSERT_EQ(out.size(), 13u);
-    EXPECT_EQ(out[3], c.port_back);
-    EXPECT_EQ(out[4], c.speed);  // the speed line as the board wrote it
+    EXPECT_EQ(out[3], c.port);   // both lines as the board wrote them
+    EXPECT_EQ(out[4], c.speed);
   }
 }
 
@@ -155,17 +161,19 @@ TEST_F(DorinfoDefTest, GraphicsLine) {
   }
 }
 
-TEST_F(DorinfoDefTest, TheNodeIsTheDigitInTheName) {
+// Nodes 10 and up are named with a letter: DORINFOA.DEF is node 10.
+TEST_F(DorinfoDefTest, TheNodeIsTheDigitOrLetterInTheName) {
   const struct {
     const char* name;
     int node;
-  } cases[] = {{"DORINFO1.DEF", 1}, {"DORINFO7.DEF", 7}, {"dorinfo0.def", 1},
-               {"DORINFO.DEF", 1},  {"DORINFOA.DEF", 1}, {"NODE-DORINFO3.DEF", 3}};
+  } cases[] = {{"DORINFO1.DEF", 1},  {"DORINFO7.DEF", 7},  {"dorinfo0.def", 1},
+               {"DORINFO.DEF", 1},   {"DORINFOA.DEF", 10}, {"dorinfob.def", 11},
+               {"DORINFOZ.DEF", 35}, {"DORINFO#.DEF", 1},  {"NODE-DORINFO3.DEF", 3}};
   for (const auto& c : cases) {
     ResetSession();
     s().DropFilePath = UpperCase(c.name);
     Write(c.name, Joined(BoardLines(), "\r\n"));
-    ReadDorinfoDef();
+    ReadDropFile(kDorinfoDef);
     EXPECT_EQ(s().NodeNumber, c.node) << c.name;
   }
 }
@@ -178,18 +186,16 @@ TEST_F(DorinfoDefTest, ShortFilesAndTheOptionalLastLine) {
   s().TimeLeft = 126;
   EXPECT_EQ(WrittenBack(), lines);
 
-  // Five lines, the last without its end: the rest empty, numbers 0.
+  // Twelve lines, the last without its end, blanks around a value: the
+  // lines go back as read.
+  lines[8] = "  SPRINGFIELD, MA ";
+  Write("dorinfo1.def", Joined({lines.begin(), lines.end() - 1}, "\n") + " 126");
   ResetSession();
   s().DropFilePath = "DORINFO1.DEF";
-  Write("dorinfo1.def", "BOARD\r\nPAT\r\nSYSOP\r\nCOM1\r\n2400 BAUD");
-  ReadDorinfoDef();
-  EXPECT_EQ(s().BaudRate, "2400");
-  EXPECT_EQ(s().UserName, " ");
-  EXPECT_EQ(s().ColorOn, -1);
-  EXPECT_EQ(s().SecurityLevel, 0);
-  EXPECT_EQ(s().StartTimeLeft, 0);
-  EXPECT_EQ(WrittenBack(), (std::vector<std::string>{"BOARD", "PAT", "SYSOP", "COM1", "2400 BAUD",
-                                                     "", "", "", "", "", " 0", " 0"}));
+  ReadDropFile(kDorinfoDef);
+  EXPECT_EQ(s().UserCity, "SPRINGFIELD, MA");
+  s().TimeLeft = 126;
+  EXPECT_EQ(WrittenBack(), lines);
 
   // More lines than 13: the extra ones are dropped.
   lines = BoardLines();
@@ -200,10 +206,24 @@ TEST_F(DorinfoDefTest, ShortFilesAndTheOptionalLastLine) {
 }
 
 TEST_F(DorinfoDefTest, ReaderFailuresGoToTheTrapAt40) {
-  ExpectReaderFailures(ReadDorinfoDef, "dorinfo1.def", "DORINFO1.DEF", BoardLines(), 40,
+  ExpectReaderFailures(kDorinfoDef, "dorinfo1.def", "DORINFO1.DEF", BoardLines(), 40,
                        {
-                           {0, "", 53}, {12, "40000", 6},  // minutes left: an int
+                           {0, "", 53},
+                           {-1, "", 62},
+                           {-6, "", 62},
+                           {-12, "", 62},  // cut off before the minutes left
                        });
+}
+
+TEST_F(DorinfoDefTest, NumbersBeyondTheirFieldsSaturateAndGoBackAsWritten) {
+  std::vector<std::string> lines = BoardLines();
+  lines[10] = "4294967295";
+  lines[11] = "40000";
+  ReadLines(lines);
+  EXPECT_EQ(s().SecurityLevel, INT32_MAX);
+  EXPECT_EQ(s().StartTimeLeft, 32767);
+  s().TimeLeft = 32767;
+  EXPECT_EQ(WrittenBack(), lines);
 }
 
 }  // namespace

@@ -279,10 +279,16 @@ TEST_F(PcboardSysTest, ReaderFailuresGoToTheErrorTrap) {
   } cases[] = {
       {"PCBOARD.SYS shorter than its record",
        [] { Write("pcboard.sys", BoardPcbSys().bytes.substr(0, 127)); }, 62, 50},
-      {"no PCBOARD.DAT", [] { std::filesystem::remove("pcboard.dat"); }, 53, 51},
+      {"empty PCBOARD.SYS", [] { Write("pcboard.sys", ""); }, 62, 50},
+      {"PCBOARD.SYS of text", [] { Write("pcboard.sys", std::string(128, 'x')); }, 13, 50},
+      {"flags of another shape", [] { Write("pcboard.sys", BoardPcbSys().Raw(2, "NO").bytes); },
+       13, 50},
+      {"a logon minute past the day",
+       [] { Write("pcboard.sys", BoardPcbSys().Word(52, 1440).bytes); }, 13, 50},
+      {"control bytes in the name",
+       [] { Write("pcboard.sys", BoardPcbSys().Raw(84, "JOHN\x07").bytes); }, 13, 50},
       {"PCBOARD.DAT of 118 lines", [] { Write("pcboard.dat", BoardPcbDat("MAIN\\USERS", 118)); },
        62, 51},
-      {"no USERS file", [] { std::filesystem::remove("main/users"); }, 53, 52},
       {"record 0", [] { Write("pcboard.sys", BoardPcbSys().Word(23, 0).bytes); }, 63, 52},
       {"a record number above 32767",
        [] { Write("pcboard.sys", BoardPcbSys().Word(23, 40000).bytes); }, 63, 52},
@@ -301,10 +307,49 @@ TEST_F(PcboardSysTest, ReaderFailuresGoToTheErrorTrap) {
     Write("pcboard.dat", BoardPcbDat("MAIN\\USERS"));
     Write("main/users", BoardUsersFile());
     c.arrange();
+    const std::string board = Files();
     const auto e = ErrorOf([] { ReadPcboardSys(); });
     ASSERT_TRUE(e) << c.what;
     EXPECT_EQ(e->code, c.code) << c.what;
     EXPECT_EQ(e->location, c.location) << c.what;
+    EXPECT_EQ(Files(), board) << c.what;
+  }
+}
+
+// Boards other than PCBoard write PCBOARD.SYS for their doors without a
+// PCBOARD.DAT or a USERS file: the call runs from PCBOARD.SYS alone, which
+// is all that is written back.
+TEST_F(PcboardSysTest, RunsFromPcboardSysAloneWithoutPcboardDatOrTheUsersFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"no PCBOARD.DAT", [] { std::filesystem::remove("pcboard.dat"); }},
+      {"no USERS file", [] { std::filesystem::remove("main/users"); }},
+      {"a USERS file in a folder that is not there",
+       [] { Write("pcboard.dat", BoardPcbDat("C:\\PCB\\MAIN\\USERS")); }},
+  };
+  for (const Case& c : cases) {
+    ResetSession();
+    s().DropFilePath = "PCBOARD.SYS";
+    Write("pcboard.sys", BoardPcbSys().bytes + "TAIL");  // 132 bytes
+    Write("pcboard.dat", BoardPcbDat("MAIN\\USERS"));
+    Write("main/users", BoardUsersFile());
+    c.arrange();
+    const std::string users = Read("main/users");
+    ReadPcboardSys();
+    EXPECT_EQ(s().UserName, "JOHN Q SMITH") << c.what;
+    EXPECT_EQ(s().UsersPath, "") << c.what;
+    EXPECT_EQ(s().SecurityLevel, 0) << c.what;
+    EXPECT_EQ(s().TimesOn, 1) << c.what;
+    EXPECT_EQ(s().LastCallDate, "01-01-80") << c.what;
+    s().TimeLeft = 120;
+    s().MinutesUsed = 13;
+    s().SecurityLevel = 300;  // the sysop's keys; no USERS byte to hold it
+    WritePcboardSys();
+    const Image pcb = BoardPcbSys().Word(54, 13).Word(109, 120);
+    EXPECT_EQ(Read("pcboard.sys"), pcb.bytes + "TAIL") << c.what;
+    EXPECT_EQ(Read("main/users"), users) << c.what;
   }
 }
 

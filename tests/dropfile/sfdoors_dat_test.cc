@@ -1,6 +1,9 @@
 // SFDOORS.DAT: the 33-line table read into the session and written back.
 #include "dropfile/sfdoors_dat.h"
 
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -65,12 +68,13 @@ class SfdoorsDatTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "SFDOORS.DAT";
     Write("sfdoors.dat", Joined(lines, "\r\n"));
-    ReadSfdoorsDat();
+    ReadDropFile(kSfdoorsDat);
   }
   // Reads `lines` and writes them back; the lines written.
   std::vector<std::string> RoundTrip(const std::vector<std::string>& lines) {
     ReadLines(lines);
-    WriteSfdoorsDat();
+    s().TimeLeft = s().StartTimeLeft;
+    WriteDropFile(kSfdoorsDat);
     return CrLfLines(Read("sfdoors.dat"));
   }
 };
@@ -78,7 +82,7 @@ class SfdoorsDatTest : public DoorTest, protected ScratchDir {
 TEST_F(SfdoorsDatTest, ReadsTheFieldsOfTheTable) {
   platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
   Write("sfdoors.dat", Joined(BoardLines(), "\n"));  // LF-only, as Linux boards write it
-  ReadSfdoorsDat();
+  ReadDropFile(kSfdoorsDat);
   EXPECT_EQ(s().DropFileType, 7);
   EXPECT_EQ(s().UserRecord, 17);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
@@ -87,9 +91,6 @@ TEST_F(SfdoorsDatTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().BaudRate, "19200");
   EXPECT_EQ(s().ComPort, 2);
   EXPECT_EQ(s().StartTimeLeft, 60);
-  EXPECT_EQ(s().SfLine8, 1024);
-  EXPECT_EQ(s().SfLine9, "C:\\SF\\TEXT");
-  EXPECT_EQ(s().SfAnsiText, "TRUE");
   EXPECT_EQ(s().AnsiOn, -1);
   EXPECT_EQ(s().ColorOn, -1);
   EXPECT_EQ(s().SecurityLevel, 110);
@@ -98,16 +99,8 @@ TEST_F(SfdoorsDatTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().TimeAllowed, 90);
   EXPECT_EQ(s().LogonSeconds, 34200);
   EXPECT_EQ(s().LogonTime, "9:30");
-  EXPECT_EQ(s().SfLine16, 70000);
-  EXPECT_EQ(s().SfLine17, "FALSE");
-  EXPECT_EQ(s().SfLine18, "TRUE");
-  EXPECT_EQ(s().SfLine19, "C:\\SF\\MSG");
-  EXPECT_EQ(s().SfLine20, "C:\\SF\\FILES");
   EXPECT_EQ(s().ErrorCorrected, 1);
-  EXPECT_EQ(s().SfLine22, "FALSE");
-  EXPECT_EQ(s().SfLine23, "0");
   EXPECT_EQ(s().NodeNumber, 3);
-  EXPECT_EQ(s().SfLine25, -1);
   EXPECT_EQ(s().FilesDownloadedToday, 2);
   EXPECT_EQ(s().DailyDownloadLimitK, 2048);
   EXPECT_EQ(s().DailyDownloadK, 120);
@@ -115,7 +108,6 @@ TEST_F(SfdoorsDatTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().DownloadK, 900);
   EXPECT_EQ(s().HomePhone, "413-555-0100");
   EXPECT_EQ(s().UserCity, "SPRINGFIELD, MA");
-  EXPECT_EQ(s().FossilLine, "-1");
   // What the format does not carry. The logon minute stays the current
   // time: line 15 only changes the logon time shown.
   EXPECT_EQ(s().LocalDisplay, -1);
@@ -127,9 +119,9 @@ TEST_F(SfdoorsDatTest, ReadsTheFieldsOfTheTable) {
 TEST_F(SfdoorsDatTest, WritesEveryLineBackWithTheTimeLeftNow) {
   Write("sfdoors.dat", Joined(BoardLines(), "\n"));
   ASSERT_EQ(chmod("sfdoors.dat", 0640), 0);
-  ReadSfdoorsDat();
+  ReadDropFile(kSfdoorsDat);
   s().TimeLeft = 48;
-  WriteSfdoorsDat();
+  WriteDropFile(kSfdoorsDat);
   std::vector<std::string> want = BoardLines();
   want[6] = "48";
   EXPECT_EQ(Read("sfdoors.dat"), Joined(want, "\r\n"));
@@ -150,7 +142,7 @@ TEST_F(SfdoorsDatTest, TimeLeftCountsFromTheDoorNotFromLineFifteen) {
   DoorStatusLine();
   EXPECT_EQ(s().TimeLeft, 50);
   EXPECT_EQ(s().MinutesUsed, 10);
-  WriteSfdoorsDat();
+  WriteDropFile(kSfdoorsDat);
   const std::vector<std::string> out = CrLfLines(Read("sfdoors.dat"));
   ASSERT_EQ(out.size(), 33u);
   EXPECT_EQ(out[6], "50");
@@ -164,11 +156,11 @@ TEST_F(SfdoorsDatTest, SpeedZeroIsALocalCall) {
     const char* written;
   } cases[] = {
       {"0", "LOCAL", "0"},
-      {"", "LOCAL", "0"},       // no speed at all
-      {"0.4", "LOCAL", "0"},    // rounds to 0
-      {"LOCAL", "LOCAL", "0"},  // no number: 0
+      {"", "LOCAL", ""},          // no speed at all
+      {"0.4", "LOCAL", "0.4"},    // rounds to 0
+      {"LOCAL", "LOCAL", "LOCAL"},  // no number: 0
       {"2400", "2400", "2400"},
-      {"  38400  ", "38400", "38400"},
+      {"  38400  ", "38400", "  38400  "},
       {"14400 BPS", "14400 BPS", "14400 BPS"},
       // A number too large for any field is no local call.
       {"99999999999", "99999999999", "99999999999"},
@@ -201,13 +193,9 @@ TEST_F(SfdoorsDatTest, TrueLinesInAnyLetterCase) {
     EXPECT_EQ(s().ColorOn, c.on ? -1 : 0) << c.line;
     EXPECT_EQ(s().ErrorCorrected, c.on ? 1 : 0) << c.line;
     ASSERT_EQ(out.size(), 33u);
-    EXPECT_EQ(out[9], TrimBlanks(c.line)) << c.line;        // as read
-    EXPECT_EQ(out[20], c.on ? "TRUE" : "FALSE") << c.line;  // the door's own words
+    EXPECT_EQ(out[9], c.line);  // both as the board wrote them
+    EXPECT_EQ(out[20], c.line);
   }
-  // The writer keeps this format's encoding: -1 is not on.
-  s().ErrorCorrected = -1;
-  WriteSfdoorsDat();
-  EXPECT_EQ(CrLfLines(Read("sfdoors.dat"))[20], "FALSE");
 }
 
 TEST_F(SfdoorsDatTest, LogonSecondsBecomeHoursAndMinutesWithoutLeadingZeros) {
@@ -218,8 +206,8 @@ TEST_F(SfdoorsDatTest, LogonSecondsBecomeHoursAndMinutesWithoutLeadingZeros) {
     const char* written;
   } cases[] = {
       {"34200", "9:30", "34200"},    {"3660", "1:1", "3660"},     {"0", "0:0", "0"},
-      {"59", "0:0", "59"},           {"86399", "23:59", "86399"}, {"45296.5", "12:34", "45296"},
-      {"45296.6", "12:34", "45297"},
+      {"59", "0:0", "59"},           {"86399", "23:59", "86399"}, {"45296.5", "12:34", "45296.5"},
+      {"45296.6", "12:34", "45296.6"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = BoardLines();
@@ -232,21 +220,30 @@ TEST_F(SfdoorsDatTest, LogonSecondsBecomeHoursAndMinutesWithoutLeadingZeros) {
   }
 }
 
-TEST_F(SfdoorsDatTest, NumberLinesGoBackRounded) {
+// Lines the door does not manage go back as the board wrote them, however
+// their numbers are written; the managed ones while their values stand.
+TEST_F(SfdoorsDatTest, NumberLinesGoBackAsWritten) {
   std::vector<std::string> lines = BoardLines();
-  lines[7] = "12.5";    // 8: halves to the even neighbour
-  lines[15] = "13.5";   // 16
-  lines[24] = " -2.5";  // 25
-  lines[0] = "0017";    // 1: user record
+  lines[7] = "12.5";        // 8
+  lines[15] = "13.5";       // 16
+  lines[24] = " -2.5";      // 25
+  lines[0] = "0017";        // 1: user record
+  lines[6] = "0060";        // 7: minutes left
+  lines[10] = "110.0";      // 11: security level
+  lines[26] = "4294967295";  // 27: daily limit, "unlimited"
   const std::vector<std::string> out = RoundTrip(lines);
-  EXPECT_EQ(s().SfLine8, 12);
-  EXPECT_EQ(s().SfLine16, 14);
-  EXPECT_EQ(s().SfLine25, -2);
-  ASSERT_EQ(out.size(), 33u);
-  EXPECT_EQ(out[7], "12");
-  EXPECT_EQ(out[15], "14");
-  EXPECT_EQ(out[24], "-2");
-  EXPECT_EQ(out[0], "17");
+  EXPECT_EQ(s().UserRecord, 17);
+  EXPECT_EQ(s().DailyDownloadLimitK, INT32_MAX);
+  EXPECT_EQ(out, lines);
+
+  // The sysop took the level down and the caller spent ten minutes.
+  s().SecurityLevel = 109;
+  s().TimeLeft = 50;
+  WriteDropFile(kSfdoorsDat);
+  std::vector<std::string> want = lines;
+  want[6] = "50";
+  want[10] = "109";
+  EXPECT_EQ(CrLfLines(Read("sfdoors.dat")), want);
 }
 
 TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
@@ -255,19 +252,19 @@ TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
   lines.resize(32);
   ReadLines(lines);
   s().TimeLeft = 60;
-  WriteSfdoorsDat();
+  WriteDropFile(kSfdoorsDat);
   EXPECT_EQ(Read("sfdoors.dat"), Joined(lines, "\r\n"));
   lines.push_back("   ");
   EXPECT_EQ(RoundTrip(lines).size(), 32u);
 
   // Seven lines, the last without its end: the rest empty, numbers 0, and
-  // the reader's own values still set.
+  // the reader's own values still set; written back with the rest empty.
   ResetSession();
   s().DropFilePath = "SFDOORS.DAT";
   lines = BoardLines();
   lines.resize(7);
   Write("sfdoors.dat", Joined({lines.begin(), lines.end() - 1}, "\r\n") + "60");
-  ReadSfdoorsDat();
+  ReadDropFile(kSfdoorsDat);
   EXPECT_EQ(s().StartTimeLeft, 60);
   EXPECT_EQ(s().AnsiOn, 0);
   EXPECT_EQ(s().SecurityLevel, 0);
@@ -276,11 +273,9 @@ TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
   EXPECT_EQ(s().TimesOn, 1);
   EXPECT_EQ(s().LastCallDate, "12-10-93");
   s().TimeLeft = 60;
-  WriteSfdoorsDat();
+  WriteDropFile(kSfdoorsDat);
   std::vector<std::string> want = lines;
   want.resize(32);
-  for (int n : {8, 11, 12, 13, 14, 15, 16, 24, 25, 26, 27, 28, 29, 30}) want[n - 1] = "0";
-  want[20] = "FALSE";
   EXPECT_EQ(CrLfLines(Read("sfdoors.dat")), want);
 
   // More lines than 33: the extra ones are dropped.
@@ -290,13 +285,12 @@ TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
 }
 
 TEST_F(SfdoorsDatTest, ReaderFailuresGoToTheTrapAt120) {
-  ExpectReaderFailures(ReadSfdoorsDat, "sfdoors.dat", "SFDOORS.DAT", BoardLines(), 120,
+  ExpectReaderFailures(kSfdoorsDat, "sfdoors.dat", "SFDOORS.DAT", BoardLines(), 120,
                        {
                            {0, "", 53},
-                           {7, "40000", 6},         // minutes left: an int
-                           {11, "3000000000", 6},   // security level: a long
-                           {15, "-2147483649", 6},  // logon seconds: a long
-                           {24, "32768", 6},        // node number
+                           {-1, "", 62},
+                           {-3, "", 62},
+                           {-7, "", 62},  // cut off before the minutes left
                        });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }

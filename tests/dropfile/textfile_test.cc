@@ -80,34 +80,29 @@ TEST(NumberConversion, RoundsHalfToEvenAndSkipsBlanks) {
   for (const Case& c : cases) EXPECT_EQ(ToInt(c.text), c.want) << c.text;
 }
 
-TEST(NumberConversion, OutOfRangeIsOverflowAtTheGivenLocation) {
+// Boards write 4294967295 for "unlimited" and 57600 into 16-bit fields:
+// the value takes the nearest end of the field's range.
+TEST(NumberConversion, OutOfRangeTakesTheNearestValueInRange) {
   struct Case {
     const char* text;
-    bool as_long;
+    long as_int;
+    long as_long;
   } cases[] = {
-      {"40000", false},
-      {"32768", false},
-      {"32767.5", false},
-      {"-32769", false},
-      {"2147483648", true},
-      {"-2147483649", true},
-      {"99999999999999999999999", true},
+      {"40000", 32767, 40000},
+      {"57600", 32767, 57600},
+      {"32767.5", 32767, 32768},
+      {"-32769", -32768, -32769},
+      {"4294967295", 32767, INT32_MAX},
+      {"-2147483649", -32768, INT32_MIN},
+      {"99999999999999999999999", 32767, INT32_MAX},
+      {"-99999999999999999999999", -32768, INT32_MIN},
+      {"2147483647", 32767, INT32_MAX},
+      {"-2147483648", -32768, INT32_MIN},
   };
   for (const Case& c : cases) {
-    try {
-      if (c.as_long)
-        ToLong(c.text, 30);
-      else
-        ToInt(c.text, 30);
-      ADD_FAILURE() << c.text << " converted";
-    } catch (const DoorError& e) {
-      EXPECT_EQ(e.code, 6) << c.text;
-      EXPECT_EQ(e.location, 30) << c.text;
-    }
+    EXPECT_EQ(ToInt(c.text), c.as_int) << c.text;
+    EXPECT_EQ(ToLong(c.text), c.as_long) << c.text;
   }
-  EXPECT_EQ(ToLong("2147483647"), INT32_MAX);
-  EXPECT_EQ(ToLong("-2147483648"), INT32_MIN);
-  EXPECT_EQ(ToLong("40000"), 40000);
 }
 
 TEST(NumberConversion, PortAndClockTexts) {
@@ -115,6 +110,13 @@ TEST(NumberConversion, PortAndClockTexts) {
   EXPECT_EQ(PortNumber("COM0"), 0);
   EXPECT_EQ(PortNumber("COM15:"), 15);
   EXPECT_EQ(PortNumber("CO"), 0);
+  // A bare number is the port; words for the board's own console are none.
+  EXPECT_EQ(PortNumber("1"), 1);
+  EXPECT_EQ(PortNumber("12"), 12);
+  EXPECT_EQ(PortNumber("0"), 0);
+  EXPECT_EQ(PortNumber("LOCAL"), 0);
+  EXPECT_EQ(PortNumber("KB"), 0);
+  EXPECT_EQ(PortNumber("COM0:"), 0);
   EXPECT_EQ(HhMmToMinutes("18:07"), 18 * 60 + 7);
   EXPECT_EQ(HhMmToMinutes("00:00"), 0);
   EXPECT_EQ(HhMmToMinutes("9:5"), 9 * 60);  // the last two characters ":5" are no number

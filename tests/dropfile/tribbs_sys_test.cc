@@ -1,6 +1,9 @@
 // TRIBBS.SYS: the 18-line table, kept as read except the trimmed lines.
 #include "dropfile/tribbs_sys.h"
 
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -48,8 +51,9 @@ class TribbsSysTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "TRIBBS.SYS";
     Write("tribbs.sys", Joined(lines, "\r\n"));
-    ReadTribbsSys();
-    WriteTribbsSys();
+    ReadDropFile(kTribbsSys);
+    s().TimeLeft = s().StartTimeLeft;
+    WriteDropFile(kTribbsSys);
     return CrLfLines(Read("tribbs.sys"));
   }
 };
@@ -58,7 +62,7 @@ TEST_F(TribbsSysTest, ReadsTheFieldsOfTheTable) {
   platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
   s().SysopName = "Pat Sysop-from-config";
   Write("tribbs.sys", Joined(BoardLines(), "\n"));  // LF-only, as Linux boards write it
-  ReadTribbsSys();
+  ReadDropFile(kTribbsSys);
   EXPECT_EQ(s().DropFileType, 10);
   EXPECT_EQ(s().UserRecord, 17);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
@@ -76,7 +80,6 @@ TEST_F(TribbsSysTest, ReadsTheFieldsOfTheTable) {
   EXPECT_EQ(s().ComPort, 1);
   EXPECT_EQ(s().BaudRate, "19200");
   EXPECT_EQ(s().PortSpeed, "38400");
-  EXPECT_EQ(s().TribbsLine15, "N81");
   EXPECT_EQ(s().ErrorCorrected, -1);
   EXPECT_EQ(s().BoardName, "The Example Board");
   EXPECT_EQ(s().SysopName, "Pat Sysop");
@@ -91,9 +94,9 @@ TEST_F(TribbsSysTest, ReadsTheFieldsOfTheTable) {
 TEST_F(TribbsSysTest, WritesEveryLineBackWithTheTimeLeftNow) {
   Write("tribbs.sys", Joined(BoardLines(), "\n"));
   ASSERT_EQ(chmod("tribbs.sys", 0640), 0);
-  ReadTribbsSys();
+  ReadDropFile(kTribbsSys);
   s().TimeLeft = 48;
-  WriteTribbsSys();
+  WriteDropFile(kTribbsSys);
   std::vector<std::string> want = BoardLines();
   want[6] = "48";
   EXPECT_EQ(CrLfLines(Read("tribbs.sys")), want);
@@ -122,10 +125,7 @@ TEST_F(TribbsSysTest, LinesKeepTheirBlanksUnlessTrimmed) {
   ASSERT_EQ(out.size(), 18u);
   EXPECT_EQ(out[1], "JOHN Q SMITH   ");
   EXPECT_EQ(out[8], "  SPRINGFIELD ");
-  EXPECT_EQ(out[4], "N");
-  EXPECT_EQ(out[5], "Y");
-  EXPECT_EQ(out[15], "Y");
-  EXPECT_EQ(out[17], "Pat Sysop");
+  EXPECT_EQ(out, lines);  // every line as the board wrote it
 }
 
 TEST_F(TribbsSysTest, FlagsAndTheFirstName) {
@@ -150,13 +150,13 @@ TEST_F(TribbsSysTest, FlagsAndTheFirstName) {
     EXPECT_EQ(s().FirstName, c.first) << c.name;
     EXPECT_EQ(s().AnsiOn, c.ansi_on) << c.ansi;
     EXPECT_EQ(s().ErrorCorrected, c.corrected_on) << c.corrected;
-    EXPECT_EQ(out[5], c.ansi_on == -1 ? "Y" : "N");
-    EXPECT_EQ(out[15], c.corrected_on == -1 ? "Y" : "N");
+    EXPECT_EQ(out[5], c.ansi);  // as read while the door leaves them alone
+    EXPECT_EQ(out[15], c.corrected);
   }
-  // The writer keeps this format's encoding: 1 is not on.
-  s().ErrorCorrected = 1;
-  WriteTribbsSys();
-  EXPECT_EQ(CrLfLines(Read("tribbs.sys"))[15], "N");
+  // The caller's terminal answered the door's ANSI query: line 6 says so.
+  s().AnsiOn = -1;
+  WriteDropFile(kTribbsSys);
+  EXPECT_EQ(CrLfLines(Read("tribbs.sys"))[5], "Y");
 }
 
 TEST_F(TribbsSysTest, ZeroSpeedsMeanLocalAndTheSameSpeed) {
@@ -171,7 +171,7 @@ TEST_F(TribbsSysTest, ZeroSpeedsMeanLocalAndTheSameSpeed) {
       {"0", "0", "LOCAL", "LOCAL", "0", "0"},
       {"19200", "38400", "19200", "38400", "19200", "38400"},
       {"0", "38400", "LOCAL", "38400", "0", "38400"},
-      {"9600", "0", "9600", "9600", "9600", "9600"},
+      {"9600", "0", "9600", "9600", "9600", "0"},
       {"", "", "", "", "", ""},
   };
   for (const Case& c : cases) {
@@ -191,16 +191,14 @@ TEST_F(TribbsSysTest, ShortAndLongFilesAreWrittenBackWithEighteenLines) {
   std::vector<std::string> lines = BoardLines();
   lines.resize(7);
   Write("tribbs.sys", Joined({lines.begin(), lines.end() - 1}, "\r\n") + "60");
-  ReadTribbsSys();
+  ReadDropFile(kTribbsSys);
   EXPECT_EQ(s().StartTimeLeft, 60);
   EXPECT_EQ(s().NodeNumber, 0);
   EXPECT_EQ(s().BaudRate, "");
   s().TimeLeft = 60;
-  WriteTribbsSys();
+  WriteDropFile(kTribbsSys);
   std::vector<std::string> want = lines;
   want.resize(18);
-  want[10] = want[11] = "0";  // node and port
-  want[15] = "N";
   EXPECT_EQ(CrLfLines(Read("tribbs.sys")), want);
 
   lines = BoardLines();
@@ -209,13 +207,28 @@ TEST_F(TribbsSysTest, ShortAndLongFilesAreWrittenBackWithEighteenLines) {
 }
 
 TEST_F(TribbsSysTest, ReaderFailuresGoToTheTrapAtLine73) {
-  ExpectReaderFailures(ReadTribbsSys, "tribbs.sys", "TRIBBS.SYS", BoardLines(), 73,
+  ExpectReaderFailures(kTribbsSys, "tribbs.sys", "TRIBBS.SYS", BoardLines(), 73,
                        {
                            {0, "", 53},
-                           {1, "40000", 6},       // user record: an int
-                           {4, "9999999999", 6},  // security level: a long
-                           {7, " -32769 ", 6},    // minutes left, blanks around it
+                           {-1, "", 62},
+                           {-7, "", 62},  // cut off before the minutes left
                        });
+}
+
+TEST_F(TribbsSysTest, NumbersBeyondTheirFieldsSaturateAndGoBackAsWritten) {
+  std::vector<std::string> lines = BoardLines();
+  lines[0] = "40000";       // user record: an int
+  lines[3] = "9999999999";  // security level: a long
+  lines[6] = " -32769 ";    // minutes left, blanks around it
+  const std::vector<std::string> out = RoundTrip(lines);
+  EXPECT_EQ(s().UserRecord, 32767);
+  EXPECT_EQ(s().SecurityLevel, INT32_MAX);
+  EXPECT_EQ(s().StartTimeLeft, -32768);
+  EXPECT_EQ(out, lines);
+  lines[6] = "0";  // no time left: what the door has left is 0
+  s().TimeLeft = 0;
+  WriteDropFile(kTribbsSys);
+  EXPECT_EQ(CrLfLines(Read("tribbs.sys")), lines);
 }
 
 }  // namespace

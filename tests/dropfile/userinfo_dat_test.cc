@@ -2,12 +2,14 @@
 // written back on its own.
 #include "dropfile/userinfo_dat.h"
 
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
+
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "door/errors.h"
-#include "dropfile/door_sys.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -67,36 +69,24 @@ class UserinfoDatTest : public DoorTest, protected ScratchDir {
     ResetSession();
     s().DropFilePath = "USERINFO.DAT";
     Write("userinfo.dat", Joined(lines, "\r\n"));
-    ReadUserinfoDat();
-    WriteUserinfoDat();
+    ReadDropFile(kUserinfoDat);
+    s().TimeLeft = s().StartTimeLeft;
+    WriteDropFile(kUserinfoDat);
     return CrLfLines(Read("userinfo.dat"));
   }
 };
 
 TEST_F(UserinfoDatTest, ReadsTheFieldsOfTheTable) {
   Write("userinfo.dat", Joined(BoardLines(), "\n"));  // LF-only, as Linux boards write it
-  ReadUserinfoDat();
+  ReadDropFile(kUserinfoDat);
   EXPECT_EQ(s().DropFileType, 8);
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
   EXPECT_EQ(s().BaudRate, "14400");
-  EXPECT_EQ(s().CallInfoLine27, "1");
-  EXPECT_EQ(s().AnsiNgText, "Y");
   EXPECT_EQ(s().ErrorCorrected, 1);
-  EXPECT_EQ(s().LogonStamp, "09:15  12-10-93");
   EXPECT_EQ(s().LogonTime, "09:15");
   EXPECT_EQ(s().LogonMinute, 9 * 60 + 15);
-  EXPECT_EQ(s().CallInfoLine10, "0");
   EXPECT_EQ(s().StartTimeLeft, 60);
-  EXPECT_EQ(s().UserInfoLine9, "ABC");
-  EXPECT_EQ(s().LastConferenceNumber, 4);
-  EXPECT_EQ(s().UserInfoLine11, 2);
-  EXPECT_EQ(s().UserInfoLine12, "main");
-  EXPECT_EQ(s().UserInfoLine13, 7);
-  EXPECT_EQ(s().CallInfoLine36, "x");
   EXPECT_EQ(s().UserAlias, "JQS");
-  EXPECT_EQ(s().UserInfoLine16, "text");
-  EXPECT_EQ(s().UserInfoLine17, 100000);
-  EXPECT_EQ(s().UserInfoLine18, 200000);
   EXPECT_EQ(s().LastScanDate, "12/01/93");
 }
 
@@ -105,10 +95,10 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
   Write("door.sys", door_sys);
   Write("userinfo.dat", Joined(BoardLines(), "\r\n"));
   s().DropFilePath = "DOOR.SYS";
-  ReadDoorSys();
+  ReadDropFile(kDoorSys);
   EXPECT_EQ(s().BaudRate, "LOCAL");  // COM0: on the DOOR.SYS
   s().DropFilePath = "USERINFO.DAT";
-  ReadUserinfoDat();
+  ReadDropFile(kUserinfoDat);
   EXPECT_EQ(s().DropFileType, 8);
   EXPECT_EQ(s().BaudRate, "14400");  // the call is no longer local
   EXPECT_EQ(s().UserName, "JOHN Q SMITH");
@@ -122,7 +112,7 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
 
   ASSERT_EQ(chmod("userinfo.dat", 0640), 0);
   s().TimeLeft = 52;
-  WriteUserinfoDat();
+  WriteDropFile(kUserinfoDat);
   std::vector<std::string> want = BoardLines();
   want[7] = "52";
   EXPECT_EQ(CrLfLines(Read("userinfo.dat")), want);
@@ -133,42 +123,34 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(UserinfoDatTest, FlagsAndValuesAreWrittenInTheirOwnForm) {
+TEST_F(UserinfoDatTest, LinesGoBackAsTheBoardWroteThem) {
   std::vector<std::string> lines = BoardLines();
   lines[4] = "y";         // only "Y" counts
-  lines[9] = "3.5";       // a number: halves to even
-  lines[14] = "  JQS  ";  // surrounding blanks dropped
+  lines[9] = "3.5";
+  lines[14] = "  JQS  ";  // surrounding blanks dropped from the value
   lines[18] = "  12/01/93  ";
+  lines[7] = "060";
+  lines[16] = "4294967295";
   const std::vector<std::string> out = RoundTrip(lines);
   EXPECT_EQ(s().ErrorCorrected, 0);
-  ASSERT_EQ(out.size(), 19u);
-  EXPECT_EQ(out[4], "N");
-  EXPECT_EQ(out[9], "4");
-  EXPECT_EQ(out[14], "JQS");
-  EXPECT_EQ(out[18], "12/01/93");
-
-  // A scan date set with blanks around it still goes out trimmed; only 1
-  // is an error-correcting connection here.
-  s().LastScanDate = " 01/02/94 ";
-  s().ErrorCorrected = -1;
-  WriteUserinfoDat();
-  const std::vector<std::string> again = CrLfLines(Read("userinfo.dat"));
-  EXPECT_EQ(again[18], "01/02/94");
-  EXPECT_EQ(again[4], "N");
+  EXPECT_EQ(s().UserAlias, "JQS");
+  EXPECT_EQ(s().LastScanDate, "12/01/93");
+  EXPECT_EQ(out, lines);
 }
 
 TEST_F(UserinfoDatTest, ShortAndLongFilesAreWrittenBackWithNineteenLines) {
   std::vector<std::string> lines = BoardLines();
-  lines.resize(5);
-  Write("userinfo.dat", Joined({lines.begin(), lines.end() - 1}, "\n") + "Y");
-  ReadUserinfoDat();
+  lines.resize(8);
+  Write("userinfo.dat", Joined({lines.begin(), lines.end() - 1}, "\n") + "60");
+  ReadDropFile(kUserinfoDat);
   EXPECT_EQ(s().ErrorCorrected, 1);
-  EXPECT_EQ(s().LogonTime, "");
-  EXPECT_EQ(s().StartTimeLeft, 0);
-  WriteUserinfoDat();
+  EXPECT_EQ(s().StartTimeLeft, 60);
+  EXPECT_EQ(s().UserAlias, "");
+  s().TimeLeft = 55;
+  WriteDropFile(kUserinfoDat);
   std::vector<std::string> want = lines;
   want.resize(19);
-  for (int n : {8, 10, 11, 13, 17, 18}) want[n - 1] = "0";
+  want[7] = "55";
   EXPECT_EQ(CrLfLines(Read("userinfo.dat")), want);
 
   lines = BoardLines();
@@ -177,12 +159,11 @@ TEST_F(UserinfoDatTest, ShortAndLongFilesAreWrittenBackWithNineteenLines) {
 }
 
 TEST_F(UserinfoDatTest, ReaderFailuresGoToTheTrapAtLine75) {
-  ExpectReaderFailures(ReadUserinfoDat, "userinfo.dat", "USERINFO.DAT", BoardLines(), 75,
+  ExpectReaderFailures(kUserinfoDat, "userinfo.dat", "USERINFO.DAT", BoardLines(), 75,
                        {
                            {0, "", 53},
-                           {8, "40000", 6},        // minutes left: an int
-                           {13, "-32769", 6},      // an int
-                           {18, "2147483648", 6},  // a long
+                           {-1, "", 62},
+                           {-8, "", 62},  // cut off before the minutes left
                        });
 }
 

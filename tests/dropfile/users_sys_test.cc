@@ -90,11 +90,6 @@ TEST_F(UsersSysTest, ReadsTheCallerTheConnectionAndTheDates) {
   EXPECT_EQ(s().DailyDownloadBytes, 123456);
   EXPECT_EQ(s().UserComment, "A COMMENT");
   EXPECT_EQ(s().ElapsedTimeOn, 300);
-  EXPECT_EQ(s().LastConferenceNumber, 4);
-  EXPECT_EQ(s().TotalDownloadBytes, 3000000);
-  EXPECT_EQ(s().TotalUploadBytes, 2000000);
-  EXPECT_EQ(s().DeleteFlag, 0);
-  EXPECT_EQ(s().MessagesRead, 70000 - 65536);
   EXPECT_EQ(s().MessagesLeft, 12);
   // PCBOARD.SYS beside it, without its password, full name and language.
   EXPECT_EQ(s().LocalDisplay, -1);
@@ -159,10 +154,6 @@ TEST_F(UsersSysTest, WritesBackAllThreeFilesChangingOnlyTheBytesTheDoorKeeps) {
   s().Uploads = 70000;
   s().Downloads = 10;
   s().DailyDownloadBytes = 5;
-  s().LastConferenceNumber = 7;
-  s().TotalDownloadBytes = -2;
-  s().TotalUploadBytes = 1;
-  s().DeleteFlag = 1;
   // Read from USERS.SYS but never written there.
   s().UserName = s().Password = "SOMEONE ELSE";
   s().ExpertMode = "N";
@@ -182,11 +173,7 @@ TEST_F(UsersSysTest, WritesBackAllThreeFilesChangingOnlyTheBytesTheDoorKeeps) {
       .Word(152, 10)
       .Long(154, 5)
       .Word(220, 290)
-      .Word(222, 34134)  // 15 June 1993
-      .Word(226, 7)
-      .Long(228, -2)
-      .Long(232, 1)
-      .Byte(236, 1);
+      .Word(222, 34134);  // 15 June 1993
   EXPECT_EQ(Read("node1/users.sys"), users_sys.bytes + "MORE")
       << ByteDiff(Read("node1/users.sys"), users_sys.bytes + "MORE");
 
@@ -196,7 +183,7 @@ TEST_F(UsersSysTest, WritesBackAllThreeFilesChangingOnlyTheBytesTheDoorKeeps) {
 
   // The caller's USERS record takes the session as it stands.
   Image rec = CallersUsersRecord();
-  rec.Raw(61, "413-555-0101\0"s)  // the phone cut to 13, a zero byte and all
+  rec.Raw(61, "413-555-0101 ")  // the phone cut to 13, its zero byte a blank
       .Raw(98, "N")
       .Raw(99, "X")
       .Byte(107, 111)
@@ -210,8 +197,9 @@ TEST_F(UsersSysTest, WritesBackAllThreeFilesChangingOnlyTheBytesTheDoorKeeps) {
 }
 
 TEST_F(UsersSysTest, MessageCountsKeepTheBoardsValueUntilTheyChange) {
-  // The session holds 16 bits of each count: an unchanged count goes back
-  // as the board wrote it, a changed one sign-extended.
+  // The session holds 16 bits of the messages left: an unchanged count goes
+  // back as the board wrote it, a changed one sign-extended. The messages
+  // read are the board's alone.
   ReadUsersSys();
   s().TimeLeft = 126;
   WriteUsersSys();
@@ -219,10 +207,9 @@ TEST_F(UsersSysTest, MessageCountsKeepTheBoardsValueUntilTheyChange) {
 
   Arrange();
   ReadUsersSys();
-  s().MessagesRead = 5;
   s().MessagesLeft = -2;
   WriteUsersSys();
-  EXPECT_EQ(Read("node1/users.sys").substr(250, 8), Image(8, 0).Long(0, 5).Long(4, -2).bytes);
+  EXPECT_EQ(Read("node1/users.sys").substr(250, 8), Image(8, 0).Long(0, 70000).Long(4, -2).bytes);
 }
 
 TEST(DayNumber, OfYymmddDates) {
@@ -242,18 +229,23 @@ TEST(DayNumber, OfYymmddDates) {
   for (const Case& c : cases) EXPECT_EQ(DayNumber(c.date), c.day) << c.date;
 }
 
-TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldOnTheLocalScreen) {
+// Told on the local screen, then logged by the error trap at the
+// PCBOARD.SYS reader's line.
+TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldAndLogged) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
+    int code;
   } cases[] = {
-      {"missing", [] { std::filesystem::remove("node1/pcboard.sys"); }},
-      {"127 bytes", [] { Write("node1/pcboard.sys", BesidePcbSys().bytes.substr(0, 127)); }},
+      {"missing", [] { std::filesystem::remove("node1/pcboard.sys"); }, 53},
+      {"127 bytes", [] { Write("node1/pcboard.sys", BesidePcbSys().bytes.substr(0, 127)); }, 62},
+      {"empty", [] { Write("node1/pcboard.sys", ""); }, 62},
       {"a folder",
        [] {
          std::filesystem::remove("node1/pcboard.sys");
          std::filesystem::create_directory("node1/pcboard.sys");
-       }},
+       },
+       75},
   };
   for (const Case& c : cases) {
     Arrange();
@@ -261,7 +253,10 @@ TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldOnTheLocalScreen) {
     screen().SetCursor(5, 10);
     const int bells = screen().Bells();
     const std::int64_t start_ms = platform.sim().MonotonicMs();
-    EXPECT_TRUE(Ends([] { ReadUsersSys(); })) << c.what;
+    const auto e = ErrorOf([] { ReadUsersSys(); });
+    ASSERT_TRUE(e) << c.what;
+    EXPECT_EQ(e->code, c.code) << c.what;
+    EXPECT_EQ(e->location, 50) << c.what;
     EXPECT_EQ(screen().Bells(), bells + 1) << c.what;
     EXPECT_EQ(screen().RowText(5).substr(9, 25), "Error reading PCBOARD.SYS") << c.what;
     EXPECT_EQ(platform.sim().MonotonicMs() - start_ms, 4000) << c.what;
@@ -273,8 +268,44 @@ TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldOnTheLocalScreen) {
   std::filesystem::remove("node1/pcboard.sys");
   const std::int64_t start_ms = platform.sim().MonotonicMs();
   local().KeyAt(start_ms + 1500, " ");
-  EXPECT_TRUE(Ends([] { ReadUsersSys(); }));
+  EXPECT_TRUE(ErrorOf([] { ReadUsersSys(); }));
   EXPECT_EQ(platform.sim().MonotonicMs() - start_ms, 1500);
+}
+
+// Boards that write USERS.SYS for their doors seldom keep a PCBOARD.DAT:
+// the call runs from the two drop files, and only they are written back,
+// with nothing the USERS file would have given.
+TEST_F(UsersSysTest, RunsFromTheDropFilesAloneWithoutPcboardDatOrTheUsersFile) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"no PCBOARD.DAT", [] { std::filesystem::remove("node1/pcboard.dat"); }},
+      {"no USERS file", [] { std::filesystem::remove("main/users"); }},
+  };
+  for (const Case& c : cases) {
+    Arrange();
+    Write("node1/users.sys", BoardUsersSys().Word(222, 1234).bytes);
+    c.arrange();
+    const std::string users = Read("main/users");
+    ReadUsersSys();
+    EXPECT_EQ(s().UsersPath, "") << c.what;
+    EXPECT_EQ(s().UserName, "JOHN Q SMITH") << c.what;
+    EXPECT_EQ(s().TimesOn, 42) << c.what;
+    EXPECT_EQ(s().LastCallDate, "01-01-80") << c.what;
+    platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 30});
+    s().TimeLeft = 100;
+    s().SecurityLevel = 300;  // no USERS byte to hold it
+    WriteUsersSys();
+    Image users_sys = BoardUsersSys().Word(222, 1234);  // the board's expiry stays
+    users_sys.Byte(39, 1).Raw(134, "18:07 ").Word(145, 300);
+    EXPECT_EQ(Read("node1/users.sys"), users_sys.bytes)
+        << c.what << "\n" << ByteDiff(Read("node1/users.sys"), users_sys.bytes);
+    Image pcb = BesidePcbSys();
+    pcb.Word(54, 0).Word(109, 100);
+    EXPECT_EQ(Read("node1/pcboard.sys"), pcb.bytes) << c.what;
+    EXPECT_EQ(Read("main/users"), users) << c.what;
+  }
 }
 
 TEST_F(UsersSysTest, AnEmptyConnectSpeedEndsTheDoorAtOnce) {
@@ -296,8 +327,12 @@ TEST_F(UsersSysTest, ReaderFailuresGoToTheErrorTrap) {
       {"no USERS.SYS", [] { std::filesystem::remove("node1/users.sys"); }, 53, 55},
       {"USERS.SYS of 257 bytes",
        [] { Write("node1/users.sys", BoardUsersSys().bytes.substr(0, 257)); }, 62, 55},
-      {"no PCBOARD.DAT", [] { std::filesystem::remove("node1/pcboard.dat"); }, 53, 51},
-      {"no USERS file", [] { std::filesystem::remove("main/users"); }, 53, 52},
+      {"PCBOARD.DAT of 28 lines",
+       [] { Write("node1/pcboard.dat", BoardPcbDat("MAIN\\USERS", 28)); }, 62, 51},
+      {"control bytes in the name",
+       [] { Write("node1/users.sys", BoardUsersSys().Raw(40, "JOHN\x01\x02").bytes); }, 13, 55},
+      {"a PCBOARD.SYS of text",
+       [] { Write("node1/pcboard.sys", std::string(128, 'x')); }, 13, 50},
       {"record 4 of 3", [] { Write("node1/pcboard.sys", BesidePcbSys().Word(23, 4).bytes); }, 63,
        52},
   };
@@ -326,7 +361,6 @@ TEST_F(UsersSysTest, AValueOutOfRangeLeavesEveryFileAsTheBoardWroteIt) {
          d.TimeAdjust = 5;
        },
        6, 55},
-      {"delete flag 256", [](DoorSession& d) { d.DeleteFlag = 256; }, 5, 55},
   };
   const std::string before = Files();
   for (const Case& c : cases) {
