@@ -124,9 +124,8 @@ TEST_F(PcboardCall, UsersSysCallerHangsUpAndAllThreeFilesAreWrittenBack) {
   EXPECT_EQ(got, users_sys.bytes) << ByteDiff(got, users_sys.bytes);
 
   // The caller's USERS record takes the session: the data phone of
-  // USERS.SYS cut to 13 bytes, zero byte and all, the expert byte as "Y".
-  using namespace std::string_literals;
-  const Image rec = testing::BoardUsersRecord(2).Raw(61, "413-555-0101\0"s).Raw(98, "Y");
+  // USERS.SYS cut to 13 bytes, its zero byte a blank, the expert byte "Y".
+  const Image rec = testing::BoardUsersRecord(2).Raw(61, "413-555-0101 ").Raw(98, "Y");
   const std::string want =
       testing::BoardUsersRecord(1).bytes + rec.bytes + testing::BoardUsersRecord(3).bytes;
   EXPECT_EQ(dir.Read("USERS"), want) << ByteDiff(dir.Read("USERS"), want);
@@ -148,17 +147,20 @@ TEST_F(PcboardCall, AnEmptyConnectSpeedSendsTheCallerBackAtOnce) {
 TEST_F(PcboardCall, FailuresAreLoggedWithTheirCodeAndLine) {
   struct Case {
     const char* what;
-    const char* remove;  // a file of the installation taken away
+    const char* drop_file;  // as the configuration names it
+    const char* remove;     // a file of the installation taken away
     const char* log;
   } cases[] = {
-      {"no PCBOARD.SYS", "pcboard.sys", "Gatehouse: ERROR #  53  in Line 50  ON "},
-      {"no USERS file", "USERS", "Gatehouse: ERROR #  53  in Line 52  ON "},
+      {"no PCBOARD.SYS", "PCBOARD.SYS", "pcboard.sys", "Gatehouse: ERROR #  53  in Line 50  ON "},
+      {"USERS.SYS without the PCBOARD.SYS beside it", "USERS.SYS", "pcboard.sys",
+       "Gatehouse: ERROR #  53  in Line 50  ON "},
   };
   for (const Case& c : cases) {
     SetUp();
     std::remove(dir.File("GHOUSE.ERR").c_str());
+    dir.Write("users.sys", BoardUsersSys().bytes);
     std::remove(dir.File(c.remove).c_str());
-    Config("PCBOARD.SYS");
+    Config(c.drop_file);
     DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/FD"});
     EXPECT_EQ(door.Wait(20000), 0) << c.what;
     const std::string log = dir.Read("GHOUSE.ERR");
