@@ -5,7 +5,8 @@
 // Checks:
 //  - the line reader gives the lines of a plain split (LF ends a line, one CR
 //    before it goes, ^Z ends the text, a last line without its end counts);
-//  - an int and a long conversion of the same text agree;
+//  - an int conversion is the long one of the same text brought into 16
+//    bits;
 //  - DoorError is the only way the reader refuses a file;
 //  - a file the reader took is written back as one it takes again, and what
 //    it reads there is written back unchanged (line 17, the last call date,
@@ -17,7 +18,8 @@
 #include <vector>
 
 #include "door/errors.h"
-#include "dropfile/door_sys.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 #include "fuzz_platform.h"
@@ -60,28 +62,13 @@ void CheckLines(const std::string& path, std::string_view text, int max_lines, b
   if (!lines[lines.count() + 1].empty() || !lines[0].empty()) std::abort();
 }
 
-// ToInt takes what ToLong takes within 16 bits, with the same value, and
-// refuses the rest with an overflow.
+// ToInt is ToLong brought into 16 bits: the same value within them, the
+// nearer end beyond.
 void CheckNumbers(std::string_view text) {
-  Long wide = 0;
-  try {
-    wide = ToLong(text, 0);
-  } catch (const DoorError& e) {
-    if (e.code != err::kOverflow) std::abort();
-    try {
-      ToInt(text, 0);
-    } catch (const DoorError& e2) {
-      if (e2.code != err::kOverflow) std::abort();
-      return;
-    }
-    std::abort();
-  }
-  try {
-    if (ToInt(text, 0) != wide) std::abort();
-    if (wide < -32768 || wide > 32767) std::abort();
-  } catch (const DoorError& e) {
-    if (e.code != err::kOverflow || (wide >= -32768 && wide <= 32767)) std::abort();
-  }
+  const Long wide = ToLong(text);
+  const int narrow = ToInt(text);
+  const Long want = wide < -32768 ? -32768 : wide > 32767 ? 32767 : wide;
+  if (narrow != want) std::abort();
 }
 
 // Reads the drop file into a fresh session. False when the reader refused it.
@@ -89,7 +76,7 @@ bool ReadFresh() {
   ResetSession();
   Session().DropFilePath = DropPath();
   try {
-    ReadDoorSys();
+    ReadDropFile(kDoorSys);
   } catch (const DoorError&) {
     return false;
   }
@@ -99,9 +86,9 @@ bool ReadFresh() {
   return true;
 }
 
-// The lines of what WriteDoorSys wrote, line 17 blanked.
+// The lines of what the writer wrote, line 17 blanked.
 std::vector<std::string> WrittenLines() {
-  WriteDoorSys();
+  WriteDropFile(kDoorSys);
   std::vector<std::string> lines = PlainLines(ReadWhole(DropPath()), 100, false);
   if (lines.size() >= 17) lines[16].clear();
   return lines;

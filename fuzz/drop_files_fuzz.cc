@@ -16,7 +16,12 @@
 //    stands);
 //  - a text format's writer never fails on what its reader took; a binary
 //    one only with DoorError (a value out of its field's range);
-//  - CHAIN.TXT and GTUSER.BBS are never changed.
+//  - CHAIN.TXT and GTUSER.BBS are never changed;
+//  - lines the door does not manage come back byte for byte: every line of
+//    a text format written back but the managed ones is the board's line as
+//    read (or empty past the board's last line), and every byte of
+//    PCBOARD.SYS outside the fields its writer stores is the board's.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -48,15 +53,77 @@ struct Format {
   DropFormat type;
   const char* name;
   bool binary;
+  int max_lines;                   // lines a text format reads
+  std::vector<int> managed_lines;  // the lines its writer may change
 };
 
-constexpr Format kFormats[] = {
-    {kPcboardSys, "PCBOARD.SYS", true},  {kUsersSys, "USERS.SYS", true},
-    {kDoorSys, "DOOR.SYS", false},       {kCallinfoBbs, "CALLINFO.BBS", false},
-    {kChainTxt, "CHAIN.TXT", false},     {kDorinfoDef, "DORINFO1.DEF", false},
-    {kSfdoorsDat, "SFDOORS.DAT", false}, {kUserinfoDat, "USERINFO.DAT", false},
-    {kGtuserBbs, "GTUSER.BBS", false},   {kTribbsSys, "TRIBBS.SYS", false},
+const Format kFormats[] = {
+    {kPcboardSys, "PCBOARD.SYS", true, 0, {}},
+    {kUsersSys, "USERS.SYS", true, 0, {}},
+    {kDoorSys, "DOOR.SYS", false, 52, {6, 7, 8, 9, 15, 17, 19}},
+    {kCallinfoBbs, "CALLINFO.BBS", false, 36, {4, 5, 9}},
+    {kChainTxt, "CHAIN.TXT", false, 0, {}},
+    {kDorinfoDef, "DORINFO1.DEF", false, 13, {11, 12}},
+    {kSfdoorsDat, "SFDOORS.DAT", false, 33, {7, 11}},
+    {kUserinfoDat, "USERINFO.DAT", false, 19, {8}},
+    {kGtuserBbs, "GTUSER.BBS", false, 0, {}},
+    {kTribbsSys, "TRIBBS.SYS", false, 18, {4, 6, 7}},
 };
+
+// The bytes of PCBOARD.SYS its writer stores: the toggles, the sysop,
+// graphics and node-chat flags, the minutes used, the download allowance,
+// the language and the minutes left.
+bool PcbSysByteManaged(std::size_t offset) {
+  return offset <= 8 || offset == 11 || offset == 12 || offset == 54 || offset == 55 ||
+         offset == 63 || offset == 64 || (offset >= 80 && offset <= 83) || offset == 109 ||
+         offset == 110;
+}
+
+// The lines of `text` as the door reads them: LF ends a line, one CR before
+// it goes, ^Z ends the text, a last line without its end counts.
+std::vector<std::string> PlainLines(std::string_view text, std::size_t max_lines) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size() && lines.size() < max_lines;) {
+    const std::size_t end = text.find('\n', start);
+    std::string line(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// What the door wrote back keeps every line, or byte, it does not manage as
+// the board wrote it.
+void CheckUnmanagedKept(const Format& f, std::string_view board) {
+  if (f.type == kPcboardSys) {
+    const std::string written = ReadWhole(PathOf("PCBOARD.SYS"));
+    if (written.size() != std::min<std::size_t>(board.size(), 128)) Fail("PCBOARD.SYS resized");
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (!PcbSysByteManaged(i) && written[i] != board[i]) Fail("a PCBOARD.SYS byte changed");
+    }
+    return;
+  }
+  if (f.binary || f.max_lines == 0) return;
+  const std::vector<std::string> read = PlainLines(board, static_cast<std::size_t>(f.max_lines));
+  const std::string written = ReadWhole(PathOf(f.name));
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < written.size();) {
+    const std::size_t end = written.find("\r\n", start);
+    if (end == std::string::npos) Fail("a line written back without CR LF");
+    lines.push_back(written.substr(start, end - start));
+    start = end + 2;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const int n = static_cast<int>(i) + 1;
+    if (std::find(f.managed_lines.begin(), f.managed_lines.end(), n) != f.managed_lines.end())
+      continue;
+    const std::string& as_read = i < read.size() ? read[i] : std::string();
+    if (lines[i] != as_read) Fail("a line the door does not manage changed");
+  }
+}
 
 const std::string& Dir() { return fuzz::ScratchDir("drop_files_fuzz"); }
 std::string PathOf(const char* name) { return Dir() + "/" + name; }
@@ -156,6 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Snapshot() != board) Fail("a refused write changed the files");
     return 0;
   }
+  CheckUnmanagedKept(f, rest);
   if (f.type == kChainTxt || f.type == kGtuserBbs) {
     if (Snapshot() != board) Fail("a read-only format was written");
     return 0;
