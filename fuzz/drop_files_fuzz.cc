@@ -70,6 +70,9 @@ const Format kFormats[] = {
     {kTribbsSys, "TRIBBS.SYS", false, 18, {4, 6, 7}},
 };
 
+const std::string& Dir() { return fuzz::ScratchDir("drop_files_fuzz"); }
+std::string PathOf(const char* name) { return Dir() + "/" + name; }
+
 // The bytes of PCBOARD.SYS its writer stores: the toggles, the sysop,
 // graphics and node-chat flags, the minutes used, the download allowance,
 // the language and the minutes left.
@@ -125,8 +128,6 @@ void CheckUnmanagedKept(const Format& f, std::string_view board) {
   }
 }
 
-const std::string& Dir() { return fuzz::ScratchDir("drop_files_fuzz"); }
-std::string PathOf(const char* name) { return Dir() + "/" + name; }
 
 // The files of one call, as the board left them.
 const char* const kFiles[] = {"PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",    "CALLINFO.BBS",

@@ -126,7 +126,7 @@ void Write(const DoorSession& s, DropText& t) {
 
 }  // namespace
 
-const TextFormat kCallinfoBbsFormat = {kCallinfoBbs, kLocation, kLines, kTimeLine,
-                                       /*trim=*/true, Read,     Write};
+const TextFormat kCallinfoBbsFormat = {kCallinfoBbs,  kLocation, kLines, kTimeLine,
+                                       /*trim=*/true, Read,      Write};
 
 }  // namespace gatehouse

@@ -137,7 +137,7 @@ void Write(const DoorSession& s, DropText& t) {
 
 }  // namespace
 
-const TextFormat kDoorSysFormat = {kDoorSys, kLocation, kLines, kTimeLine, /*trim=*/true, Read,
-                                   Write};
+const TextFormat kDoorSysFormat = {kDoorSys,      kLocation, kLines, kTimeLine,
+                                   /*trim=*/true, Read,      Write};
 
 }  // namespace gatehouse

@@ -77,7 +77,7 @@ int DorinfoNode(const std::string& path) {
   return 1;
 }
 
-const TextFormat kDorinfoDefFormat = {kDorinfoDef, kLocation, kLines, kTimeLine,
-                                      /*trim=*/true, Read,    Write};
+const TextFormat kDorinfoDefFormat = {kDorinfoDef,   kLocation, kLines, kTimeLine,
+                                      /*trim=*/true, Read,      Write};
 
 }  // namespace gatehouse

@@ -84,7 +84,7 @@ void Write(const DoorSession& s, DropText& t) {
 
 }  // namespace
 
-const TextFormat kSfdoorsDatFormat = {kSfdoorsDat, kLocation, kLines, kTimeLine,
-                                      /*trim=*/true, Read,    Write};
+const TextFormat kSfdoorsDatFormat = {kSfdoorsDat,   kLocation, kLines, kTimeLine,
+                                      /*trim=*/true, Read,      Write};
 
 }  // namespace gatehouse

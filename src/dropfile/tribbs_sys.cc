@@ -73,7 +73,7 @@ void Write(const DoorSession& s, DropText& t) {
 
 }  // namespace
 
-const TextFormat kTribbsSysFormat = {kTribbsSys, kLocation, kLines, kTimeLine,
-                                     /*trim=*/false, Read,  Write};
+const TextFormat kTribbsSysFormat = {kTribbsSys,     kLocation, kLines, kTimeLine,
+                                     /*trim=*/false, Read,      Write};
 
 }  // namespace gatehouse

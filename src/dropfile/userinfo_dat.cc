@@ -44,7 +44,7 @@ void Write(const DoorSession& s, DropText& t) {
 
 }  // namespace
 
-const TextFormat kUserinfoDatFormat = {kUserinfoDat, kLocation, kLines, kTimeLine,
-                                       /*trim=*/true, Read,     Write};
+const TextFormat kUserinfoDatFormat = {kUserinfoDat,  kLocation, kLines, kTimeLine,
+                                       /*trim=*/true, Read,      Write};
 
 }  // namespace gatehouse

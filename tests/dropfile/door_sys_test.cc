@@ -258,7 +258,9 @@ TEST_F(DoorSysTest, TheCountOfLinesWrittenBackFollowsLines33And34) {
     ASSERT_EQ(out.size(), c.want) << c.what;
     for (std::size_t i = 0; i < c.want; ++i) {
       const std::string board = i < c.file.size() ? c.file[i] : "";
-      if (i != 16) EXPECT_EQ(out[i], board) << c.what << ", line " << i + 1;
+      if (i != 16) {
+        EXPECT_EQ(out[i], board) << c.what << ", line " << i + 1;
+      }
     }
   }
 

@@ -63,7 +63,7 @@ struct Board {
   std::string file;         // the file on disk
   std::string content;      // what the board wrote there
   std::vector<std::pair<std::string, std::string>> beside;  // other files it wrote
-  std::string config_extra;                                  // configuration lines 5 and 6
+  std::string config_extra;                                 // configuration lines 5 and 6
   // A text file written back: the lines expected, the managed lines with
   // what the board wrote; 0 for a line the door does not write.
   std::vector<std::string> want;
@@ -74,6 +74,14 @@ struct Board {
   // A binary file: checks the files the door left, `spent` minutes later.
   std::function<void(const TempDir&, int spent)> check_binary;
 };
+
+Board Named(std::string what, std::string config_name, std::string file) {
+  Board b;
+  b.what = std::move(what);
+  b.config_name = std::move(config_name);
+  b.file = std::move(file);
+  return b;
+}
 
 // The minutes left as written back: no more than the board gave, no less
 // than that less the minutes spent in the door.
@@ -98,8 +106,7 @@ std::vector<Board> Boards(int now) {
   std::vector<Board> boards;
 
   {  // A Linux board that runs every door on standard input/output: COM0:.
-    Board b{.what = "DOOR.SYS of 52 lines, CR LF, COM0:", .config_name = "DOOR.SYS",
-            .file = "DOOR.SYS"};
+    Board b = Named("DOOR.SYS of 52 lines, CR LF, COM0:", "DOOR.SYS", "DOOR.SYS");
     const std::vector<std::string> lines = DoorSys52("COM0:");
     b.content = Joined(lines, "\r\n");
     b.want = lines;
@@ -109,8 +116,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // 31 lines, LF ends, the port as a bare number, lower-case name.
-    Board b{.what = "door.sys of 31 lines, LF, port 1", .config_name = "DOOR.SYS",
-            .file = "door.sys"};
+    Board b = Named("door.sys of 31 lines, LF, port 1", "DOOR.SYS", "door.sys");
     std::vector<std::string> lines = DoorSys52("1");
     lines.resize(31);
     lines[16] = "03/14/88";
@@ -123,8 +129,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {
-    Board b{.what = "callinfo.bbs, LF, port 1, unlimited limits", .config_name = "CALLINFO.BBS",
-            .file = "callinfo.bbs"};
+    Board b = Named("callinfo.bbs, LF, port 1, unlimited limits", "CALLINFO.BBS", "callinfo.bbs");
     // clang-format off
     const std::vector<std::string> lines = {
         "JOHN Q SMITH", "3", "SPRINGFIELD, MA", "110", "45", "COLOR", "SECRET", "17", "0", "1",
@@ -140,11 +145,20 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // Node 10 is named with a letter; a board mixing line ends; COM0.
-    Board b{.what = "dorinfoa.def, node 10, mixed ends, COM0", .config_name = "DORINFOA.DEF",
-            .file = "dorinfoa.def"};
-    const std::vector<std::string> lines = {"THE EXAMPLE BOARD", "PAT", "SYSOP", "COM0",
-                                            "57600 BAUD,N,8,1", "0", "JOHN", "SMITH",
-                                            "SPRINGFIELD, MA", "1", " 110", " 126", "-1"};
+    Board b = Named("dorinfoa.def, node 10, mixed ends, COM0", "DORINFOA.DEF", "dorinfoa.def");
+    const std::vector<std::string> lines = {"THE EXAMPLE BOARD",
+                                            "PAT",
+                                            "SYSOP",
+                                            "COM0",
+                                            "57600 BAUD,N,8,1",
+                                            "0",
+                                            "JOHN",
+                                            "SMITH",
+                                            "SPRINGFIELD, MA",
+                                            "1",
+                                            " 110",
+                                            " 126",
+                                            "-1"};
     b.content = MixedEnds(lines, {"\r\n", "\n"});
     b.want = lines;
     b.time_line = 12;
@@ -152,8 +166,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // Speed 0 for a call the board thinks is local; 32 lines.
-    Board b{.what = "sfdoors.dat, speed 0, unlimited", .config_name = "SFDOORS.DAT",
-            .file = "sfdoors.dat"};
+    Board b = Named("sfdoors.dat, speed 0, unlimited", "SFDOORS.DAT", "sfdoors.dat");
     // clang-format off
     const std::vector<std::string> lines = {
         "17", "JOHN Q SMITH", "SECRET", "JOHN", "0", "0", "60", "1024", "/sf/text", "TRUE", "110",
@@ -168,8 +181,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // Read over the DOOR.SYS beside it, which goes back as it was.
-    Board b{.what = "userinfo.dat beside a door.sys", .config_name = "USERINFO.DAT",
-            .file = "userinfo.dat"};
+    Board b = Named("userinfo.dat beside a door.sys", "USERINFO.DAT", "userinfo.dat");
     // clang-format off
     const std::vector<std::string> lines = {
         "JOHN Q SMITH", "57600", "1", "Y", "Y", HhMm(now) + "  12-10-93", "0", "60", "ABC", "4",
@@ -183,11 +195,25 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // A board that leaves line 15 out: the lines after it move up one.
-    Board b{.what = "tribbs.sys with a line left out", .config_name = "TRIBBS.SYS",
-            .file = "tribbs.sys"};
-    const std::vector<std::string> lines = {
-        "17", "JOHN Q SMITH", "SECRET", "110", "N", "Y", "60", "413-555-0100", "SPRINGFIELD, MA",
-        "01/01/70", "2", "0", "0", "0", "Y", "The Example Board", "Pat Sysop", ""};
+    Board b = Named("tribbs.sys with a line left out", "TRIBBS.SYS", "tribbs.sys");
+    const std::vector<std::string> lines = {"17",
+                                            "JOHN Q SMITH",
+                                            "SECRET",
+                                            "110",
+                                            "N",
+                                            "Y",
+                                            "60",
+                                            "413-555-0100",
+                                            "SPRINGFIELD, MA",
+                                            "01/01/70",
+                                            "2",
+                                            "0",
+                                            "0",
+                                            "0",
+                                            "Y",
+                                            "The Example Board",
+                                            "Pat Sysop",
+                                            ""};
     b.content = Joined(lines, "\r\n");
     b.want = lines;
     b.time_line = 7;
@@ -195,7 +221,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {  // Read only: a call at the board's keyboard, 37 lines.
-    Board b{.what = "chain.txt of 37 lines, KB", .config_name = "CHAIN.TXT", .file = "chain.txt"};
+    Board b = Named("chain.txt of 37 lines, KB", "CHAIN.TXT", "chain.txt");
     // clang-format off
     std::vector<std::string> lines = {
         "17", "JQS", "JOHN Q SMITH", "", "33", "M", "0", "03/14/88", "80", "24", "110", "0", "0",
@@ -208,8 +234,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {
-    Board b{.what = "chain.txt of 30 lines, remote", .config_name = "CHAIN.TXT",
-            .file = "CHAIN.TXT"};
+    Board b = Named("chain.txt of 30 lines, remote", "CHAIN.TXT", "CHAIN.TXT");
     // clang-format off
     const std::vector<std::string> lines = {
         "17", "JQS", "JOHN Q SMITH", "", "33", "M", "0", "03/14/88", "80", "24", "110", "0", "0",
@@ -221,7 +246,7 @@ std::vector<Board> Boards(int now) {
     boards.push_back(b);
   }
   {
-    Board b{.what = "gtuser.bbs", .config_name = "GTUSER.BBS", .file = "gtuser.bbs"};
+    Board b = Named("gtuser.bbs", "GTUSER.BBS", "gtuser.bbs");
     b.content = "A John Smith 1 2400,57600 ANSI 12/01/93 60 45 " + HhMm(now) + "\r\n";
     b.config_extra = "1\r\n1\r\n";
     b.read_only = true;
@@ -229,8 +254,7 @@ std::vector<Board> Boards(int now) {
   }
   {  // A board that writes PCBOARD.SYS of 148 bytes for its doors, and no
      // PCBOARD.DAT or USERS file.
-    Board b{.what = "pcboard.sys of 148 bytes alone", .config_name = "PCBOARD.SYS",
-            .file = "pcboard.sys"};
+    Board b = Named("pcboard.sys of 148 bytes alone", "PCBOARD.SYS", "pcboard.sys");
     const std::string pcb = BoardPcbSys()
                                 .Word(52, (now + 1435) % 1440)
                                 .Raw(56, HhMm(now - 5))
@@ -252,14 +276,10 @@ std::vector<Board> Boards(int now) {
   }
   {  // USERS.SYS with zero-padded fields beside a 144-byte PCBOARD.SYS, no
      // PCBOARD.DAT.
-    Board b{.what = "users.sys and pcboard.sys of 144 bytes", .config_name = "USERS.SYS",
-            .file = "users.sys"};
-    const std::string pcb = BoardPcbSys()
-                                .Word(52, (now + 1435) % 1440)
-                                .Raw(56, HhMm(now - 5))
-                                .Raw(125, "0")
-                                .bytes +
-                            std::string(16, ' ');
+    Board b = Named("users.sys and pcboard.sys of 144 bytes", "USERS.SYS", "users.sys");
+    const std::string pcb =
+        BoardPcbSys().Word(52, (now + 1435) % 1440).Raw(56, HhMm(now - 5)).Raw(125, "0").bytes +
+        std::string(16, ' ');
     const std::string users_sys = BoardUsersSys().Word(222, 1234).bytes;
     b.content = users_sys;
     b.beside = {{"pcboard.sys", pcb}};
@@ -284,7 +304,9 @@ std::vector<Board> Boards(int now) {
 
 void CheckWrittenBack(const Board& b, const TempDir& dir, int spent) {
   for (const auto& [name, content] : b.beside) {
-    if (b.check_binary == nullptr) EXPECT_EQ(dir.Read(name), content) << name;
+    if (b.check_binary == nullptr) {
+      EXPECT_EQ(dir.Read(name), content) << name;
+    }
   }
   if (b.check_binary != nullptr) {
     b.check_binary(dir, spent);
@@ -398,7 +420,8 @@ TEST(BoardFiles, BrokenFilesAreLoggedAndLeftAsTheyWere) {
       {"empty chain.txt", "CHAIN.TXT", "chain.txt", "", "Gatehouse: ERROR #  62  in Line 130  ON "},
       {"chain.txt of 10 lines", "CHAIN.TXT", "chain.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n",
        "Gatehouse: ERROR #  62  in Line 130  ON "},
-      {"empty gtuser.bbs", "GTUSER.BBS", "gtuser.bbs", "", "Gatehouse: ERROR #  62  in Line 45  ON "},
+      {"empty gtuser.bbs", "GTUSER.BBS", "gtuser.bbs", "",
+       "Gatehouse: ERROR #  62  in Line 45  ON "},
       {"empty pcboard.sys", "PCBOARD.SYS", "pcboard.sys", "",
        "Gatehouse: ERROR #  62  in Line 50  ON "},
       {"pcboard.sys of text", "PCBOARD.SYS", "pcboard.sys", std::string(128, 'x') + "\r\n",
