@@ -232,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!Read(f)) Fail("the door refused the file it wrote itself");
   if (!Write(f)) Fail("the second write was refused");
   // A field the board wrote out of shape may take a few rounds to settle
-  // (DOOR.SYS line 17 rebuilt as MM-DD-YY from "" grows to "--------");
+  // (DOOR.SYS line 17 rebuilt as MM-DD-YY from "x" grows to "x--x---x");
   // after that the files stay as they are.
   std::string last = Snapshot();
   for (int round = 3;; ++round) {

@@ -152,9 +152,13 @@ void ReadGtuser(const DropText& t, DoorSession& s) {
   const DateTime now = Plat().clock().Now();
   int spent = now.hour * 60 + now.minute - s.LogonMinute;
   if (spent < 0) spent += 1440;
+  // The door's own figure: beyond the minutes field it is an overflow.
   const long left = static_cast<long>(std::min(first_time, second_time)) - spent;
-  s.StartTimeLeft = static_cast<int>(std::clamp<long>(
-      left, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
+  if (left < std::numeric_limits<std::int16_t>::min() ||
+      left > std::numeric_limits<std::int16_t>::max()) {
+    throw DoorError{err::kOverflow, kGtuserLocation};
+  }
+  s.StartTimeLeft = static_cast<int>(left);
   s.LocalDisplay = -1;
   s.TimesOn = 1;  // the file has no count of calls
 }

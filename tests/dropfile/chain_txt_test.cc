@@ -308,9 +308,17 @@ TEST_F(GtuserBbsTest, FailuresGoToTheTrapAt45) {
 
 }
 
-TEST_F(GtuserBbsTest, TimeValuesBeyondTheirFieldsSaturate) {
+// The time values take the nearest value in their range; the minutes left
+// the door works out from them are its own figure, and one beyond the
+// field is an overflow.
+TEST_F(GtuserBbsTest, TimeValuesSaturateAndTheTimeLeftMayOverflow) {
   ReadLine("A John Smith 1 2400 ANSI 12/01/93 99999 99999 17:40");
   EXPECT_EQ(s().StartTimeLeft, 32767 - 20);
+
+  Write("gtuser.bbs", "A John Smith 1 2400 ANSI 12/01/93 32767 32767 99:99\r\n");
+  const DoorError e = ErrorOf(kGtuserBbs);
+  EXPECT_EQ(e.code, 6);
+  EXPECT_EQ(e.location, 45);
 }
 
 }  // namespace
