@@ -9,9 +9,11 @@
 // Every way out returns 0 to the board.
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "app/qlist.h"
+#include "console/sysop_keys.h"
 #include "platform/console_client.h"
 #include "platform/console_protocol.h"
 #include "platform/real_platform.h"
@@ -45,10 +47,27 @@ bool ConsoleOnTerminal(const std::string& tail) {
   return upper.find("LOCAL") != std::string::npos || ::isatty(0) == 1;
 }
 
+constexpr const char* kUsage =
+    R"(Usage: qlist CONFIG /FD          a call: the caller on standard input/output
+       qlist CONFIG /PORT        a call: the caller on the drop file's serial port
+       qlist LOCAL               a session at the console, no caller
+       qlist --who               the running calls: node, caller, minutes left,
+                                 where in the door, the console's socket
+       qlist --attach [NODE]     the sysop's console of the call on NODE (of the
+                                 only call when left out), live; Ctrl-] detaches
+       qlist --help
+
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";
+  if (first == "--help" && argc == 2) {
+    std::fputs(kUsage, stdout);
+    std::fputs(gatehouse::SysopKeysHelp().c_str(), stdout);
+    return 0;
+  }
   if (first == "--who" && argc == 2) return gatehouse::ListCalls();
   if (first == "--attach" && argc <= 3) return gatehouse::AttachConsole(argc == 3 ? argv[2] : "");
   try {

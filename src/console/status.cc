@@ -104,6 +104,7 @@ void ComputeTimeAt(const DateTime& now) {
 void DrawStatusBar(const DateTime& now) {
   const DoorSession& d = Session();
   BeginBars();
+  Plat().console().Screen().SetOneLineBars(PcScreen::OneLineBars::kJoined);
 
   int col = PutNode();
   std::string who = "(" + d.BaudRate;
@@ -140,14 +141,17 @@ void DrawStatusBar(const DateTime& now) {
 void DrawHelpBar() {
   const DoorSession& d = Session();
   BeginBars();
+  Plat().console().Screen().SetOneLineBars(PcScreen::OneLineBars::kSecondRow);
 
+  // The keys as a Linux terminal has them: without F-keys, Escape and a
+  // digit; Ctrl-] leaves an attached console.
   std::string keys;
   if (d.DropFileType == kPcboardSys || d.DropFileType == kUsersSys) {
-    keys = std::string("ALT-N = NEXT   ALT-X = DOS    ") + kUp + " = Time+   " + kDown +
-           " = Time-   " + kRight + " = Level+   " + kLeft + " = Level-";
+    keys = std::string("ALT-N=NEXT  ALT-X=DOS  ") + kUp + kDown + "=Time+-  " + kRight + kLeft +
+           "=Level+-  Esc 1..0=F1..F10  Ctrl-]=Detach";
   } else {
-    keys = std::string(" ") + kUp + " = Add Time     " + kDown + " = Subtract Time     " + kRight +
-           " = Add Level     " + kLeft + " = Subtract Level ";
+    keys = std::string(" ") + kUp + "=Time+  " + kDown + "=Time-  " + kRight + "=Level+  " + kLeft +
+           "=Level-   Esc 1..0=F1..F10   Ctrl-]=Detach";
   }
   Put(24, PutNode(), keys);
 

@@ -134,6 +134,27 @@ constexpr SysopKey kSysopKeys[] = {
 
 }  // namespace
 
+std::string SysopKeysHelp() {
+  return R"(Sysop keys, at a LOCAL session's terminal or in qlist --attach:
+  Up / Down              five minutes more / less for the caller
+  Right / Left           the caller's security level one up / down
+  Home                   the status bar or the help bar
+  F3  (or Esc 3)         printer toggle      F4 (or Esc 4)  page bell toggle
+  F5  (or Esc 5)         the sysop's shell; the caller waits
+  F7  (or Esc 7)         caller alarm toggle
+  F8  (or Esc 8)         hang up: the caller goes back to the board
+  F9  (or Esc 9)         local display off / on
+  F10 (or Esc 0)         chat with the caller; Esc ends the chat
+  Alt-X, Alt-N (or Esc x, Esc n)
+                         PCBoard's sysop flag X / N
+  Ctrl-L                 draw the screen again
+  Ctrl-]                 detach qlist --attach; the call goes on
+F-keys as xterm, rxvt, tmux and the Linux console send them; on a terminal
+without them, press Escape and then the digit (Alt with the digit sends the
+same on most terminals).
+)";
+}
+
 SysopKeyResult HandleSysopKey() {
   const int code = Session().LastKeyCode;
   for (const SysopKey& key : kSysopKeys) {

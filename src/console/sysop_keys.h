@@ -17,6 +17,8 @@
 // Every other key is ignored.
 #pragma once
 
+#include <string>
+
 namespace gatehouse {
 
 // What the interrupted input does after a sysop key.
@@ -30,5 +32,10 @@ enum class SysopKeyResult {
 // Acts on LastKeyCode, a key of the local keyboard, in the middle of an
 // input. F8 does not return (the session ends).
 SysopKeyResult HandleSysopKey();
+
+// The sysop keys as a Linux terminal sends them, for `qlist --help`: one
+// line a key, the F-keys with the Escape-and-digit form of terminals that
+// lack them.
+std::string SysopKeysHelp();
 
 }  // namespace gatehouse

@@ -16,6 +16,11 @@ namespace {
 
 constexpr std::string_view kTmpPrefix = "qlist-";
 
+// A frame: cursor row, cursor column, flags (1 cursor shown, 2 the bars'
+// second row for short terminals), then each cell's character and
+// attribute.
+constexpr std::size_t kFrameHeader = 3;
+
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -127,10 +132,10 @@ Received Receive(int fd, char* type, std::string* payload) {
 
 std::string EncodeFrame(const Frame& frame) {
   std::string out;
-  out.reserve(3 + frame.cells.size() * 2);
+  out.reserve(kFrameHeader + frame.cells.size() * 2);
   out += static_cast<char>(frame.cursor_row);
   out += static_cast<char>(frame.cursor_col);
-  out += static_cast<char>(frame.cursor_visible ? 1 : 0);
+  out += static_cast<char>((frame.cursor_visible ? 1 : 0) | (frame.bars_second_row ? 2 : 0));
   for (const Cell& cell : frame.cells) {
     out += static_cast<char>(cell.ch);
     out += static_cast<char>(cell.attr);
@@ -139,16 +144,17 @@ std::string EncodeFrame(const Frame& frame) {
 }
 
 bool DecodeFrame(std::string_view bytes, Frame* frame) {
-  if (bytes.size() != 3 + frame->cells.size() * 2) return false;
+  if (bytes.size() != kFrameHeader + frame->cells.size() * 2) return false;
   Frame f;
   f.cursor_row = std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[0])), 1,
                             PcScreen::kRows);
   f.cursor_col = std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[1])), 1,
                             PcScreen::kCols);
-  f.cursor_visible = bytes[2] != 0;
+  f.cursor_visible = (bytes[2] & 1) != 0;
+  f.bars_second_row = (bytes[2] & 2) != 0;
   for (std::size_t i = 0; i < f.cells.size(); ++i) {
-    f.cells[i].ch = static_cast<std::uint8_t>(bytes[3 + 2 * i]);
-    f.cells[i].attr = static_cast<std::uint8_t>(bytes[4 + 2 * i]);
+    f.cells[i].ch = static_cast<std::uint8_t>(bytes[kFrameHeader + 2 * i]);
+    f.cells[i].attr = static_cast<std::uint8_t>(bytes[kFrameHeader + 1 + 2 * i]);
   }
   *frame = f;
   return true;

@@ -129,6 +129,9 @@ Scanned ScanEscape(std::string_view in, KeyDecoder::Source source) {
   if (IsLetter(second) && source == KeyDecoder::Source::kSysop) {
     return {Scanned::kFound, 2, Extended(scan::AltLetter(second))};
   }
+  if (second >= '0' && second <= '9' && source == KeyDecoder::Source::kSysop) {
+    return {Scanned::kFound, 2, Extended(scan::FunctionKeyOfDigit(static_cast<char>(second)))};
+  }
   return EscapeKey();
 }
 
@@ -189,6 +192,11 @@ void KeyDecoder::Decode(bool timed_out) {
     pos += s.length;
   }
   pending_.erase(0, pos);
+}
+
+std::uint8_t scan::FunctionKeyOfDigit(char digit) {
+  if (digit < '0' || digit > '9') return 0;
+  return digit == '0' ? kF10 : static_cast<std::uint8_t>(kF1 + (digit - '1'));
 }
 
 std::uint8_t scan::AltLetter(char letter) {

@@ -15,6 +15,8 @@
 // The sysop's terminal (Source::kSysop): NUL, which terminals send for
 // Ctrl-Space or Ctrl-@, becomes the PC's Ctrl-@ key "\0\x03"; ESC followed by
 // a letter is that letter with Alt (either case), and "ESC O" alone is Alt-O;
+// ESC followed by a digit is a function key, 1 to 9 F1 to F9 and 0 F10, for
+// terminals without them (Alt with a digit sends the same on most);
 // ESC followed by any other byte that starts no sequence is an Escape key
 // and then that byte.
 //
@@ -73,6 +75,9 @@ inline constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRig
                               kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83;
 // Alt-letters: Alt-Q..P 16-25, Alt-A..L 30-38, Alt-Z..M 44-50.
 std::uint8_t AltLetter(char letter);  // 0 when `letter` is not a letter
+// The function key that Escape and a digit stand for: '1'..'9' F1..F9, '0'
+// F10; 0 for any other byte.
+std::uint8_t FunctionKeyOfDigit(char digit);
 }  // namespace scan
 
 }  // namespace gatehouse

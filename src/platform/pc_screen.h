@@ -101,6 +101,14 @@ class PcScreen {
   // last row.
   void NewLine();
 
+  // What a terminal too short for rows 24 and 25 shows of them in one line:
+  // the start of row 24 joined to the end of row 25 (the status bar), or
+  // row 25 alone (the help bar, whose second row holds the F-keys). A hint
+  // to the sysop's terminal; not compared by ==.
+  enum class OneLineBars : std::uint8_t { kJoined, kSecondRow };
+  void SetOneLineBars(OneLineBars form) { one_line_bars_ = form; }
+  OneLineBars OneLineBarsForm() const { return one_line_bars_; }
+
   // Number of BEL bytes seen (the local bell).
   int Bells() const { return bells_; }
 
@@ -149,6 +157,7 @@ class PcScreen {
   std::uint8_t attr_ = 0x07;
   bool cursor_visible_ = true;
   int bells_ = 0;
+  OneLineBars one_line_bars_ = OneLineBars::kJoined;
 
   // The rendition behind attr_, as SGR sets it (PC colour numbers 0-7).
   std::uint8_t fore_ = 7, back_ = 0;

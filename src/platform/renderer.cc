@@ -68,6 +68,7 @@ Frame Frame::Of(const PcScreen& screen) {
   f.cursor_row = screen.CursorRow();
   f.cursor_col = screen.CursorCol();
   f.cursor_visible = screen.CursorVisible();
+  f.bars_second_row = screen.OneLineBarsForm() == PcScreen::OneLineBars::kSecondRow;
   return f;
 }
 

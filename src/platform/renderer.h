@@ -26,6 +26,8 @@ struct Frame {
   // The rows that are drawn (1 to `rows`): a view for a terminal shorter
   // than the PC screen uses fewer than 25.
   int rows = PcScreen::kRows;
+  // Which one line a short terminal shows of the bars (PcScreen::OneLineBars).
+  bool bars_second_row = false;
   bool operator==(const Frame&) const = default;
 
   static Frame Of(const PcScreen& screen);

@@ -50,7 +50,8 @@ Frame ViewOf(const Frame& screen, int rows) {
     for (int c = 1; c <= kCols; ++c) CellAt(view, r, c) = CellAt(screen, top + r - 1, c);
   }
   for (int c = 1; c <= kCols; ++c) {
-    CellAt(view, rows, c) = CellAt(screen, c < kStatusSpliceCol ? kFirstBarRow : kSecondBarRow, c);
+    const bool second = screen.bars_second_row || c >= kStatusSpliceCol;
+    CellAt(view, rows, c) = CellAt(screen, second ? kSecondBarRow : kFirstBarRow, c);
   }
   return view;
 }

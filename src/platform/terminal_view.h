@@ -4,8 +4,8 @@
 // shows as many rows of the text window (rows 1 to 23) as fit, scrolled so
 // that the cursor stays in view, and one status line below them: the start
 // of row 24 (node, speed, caller's name, title) joined to the end of row 25
-// (help key, time left, clock), so that an 80x24 terminal hides nothing of
-// the caller's screen. A terminal narrower than 80 columns or lower than
+// (help key, time left, clock), or, while the help bar is up, its row of
+// F-keys; so an 80x24 terminal hides nothing of the caller's screen. A terminal narrower than 80 columns or lower than
 // kMinRows rows gets a plain notice instead of a garbled screen.
 //
 // The door's own terminal in a LOCAL session and `qlist --attach` draw

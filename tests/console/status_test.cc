@@ -217,22 +217,23 @@ TEST_F(StatusTest, LocalDisplayOffComputesButDrawsNothing) {
 
 // --- Help bar
 
+// The keys as a Linux terminal has them: Escape and a digit for a missing
+// F-key, Ctrl-] to leave an attached console.
 const std::string kPcboardKeys =
-    "ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   \x1a = Level+   \x1b = Level-";
+    "ALT-N=NEXT  ALT-X=DOS  \x18\x19=Time+-  \x1a\x1b=Level+-  Esc 1..0=F1..F10  Ctrl-]=Detach";
 const std::string kOtherKeys =
-    " \x18 = Add Time     \x19 = Subtract Time     \x1a = Add Level     \x1b = Subtract Level ";
+    " \x18=Time+  \x19=Time-  \x1a=Level+  \x1b=Level-   Esc 1..0=F1..F10   Ctrl-]=Detach";
 
 TEST_F(StatusTest, HelpBarForEachKindOfDropFile) {
-  ASSERT_EQ(kPcboardKeys.size(), 77u);
-  ASSERT_EQ(kOtherKeys.size(), 77u);
+  auto padded = [](std::string row) { return row + std::string(80 - row.size(), ' '); };
   struct {
     int type, node;
     std::string row24;
   } cases[] = {
-      {kPcboardSys, 7, "7 " + kPcboardKeys + " "},
-      {kUsersSys, 12, "12" + kPcboardKeys + " "},
-      {kDoorSys, 7, "7 " + kOtherKeys + " "},
-      {kNoDropFile, 12, "12" + kOtherKeys + " "},
+      {kPcboardSys, 7, padded("7 " + kPcboardKeys)},
+      {kUsersSys, 12, padded("12" + kPcboardKeys)},
+      {kDoorSys, 7, padded("7 " + kOtherKeys)},
+      {kNoDropFile, 12, padded("12" + kOtherKeys)},
   };
   for (const auto& c : cases) {
     s().DropFileType = c.type;

@@ -327,6 +327,15 @@ TEST(ConsoleProtocolTest, CallInfoTravelsWithItsFieldsKeptApart) {
   }
   Frame frame;
   EXPECT_FALSE(link::DecodeFrame("short", &frame));
+  for (bool visible : {false, true}) {
+    for (bool second_row : {false, true}) {
+      Frame sent = ScreenWith('Q');
+      sent.cursor_visible = visible;
+      sent.bars_second_row = second_row;
+      ASSERT_TRUE(link::DecodeFrame(link::EncodeFrame(sent), &frame));
+      EXPECT_EQ(frame, sent);
+    }
+  }
 }
 
 }  // namespace

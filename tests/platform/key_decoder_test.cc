@@ -65,11 +65,17 @@ const std::vector<Case>& Cases() {
       {"\x1bx\x1bX\x1bq\x1bm\x1bl",
        {Ext(AltLetter('X')), Ext(AltLetter('X')), Ext(16), Ext(50), Ext(38)},
        {}},
-      // Escape followed by a byte that starts nothing: Escape, then the byte.
+      // Escape and a digit: the function key of a terminal without them.
       {"\x1b"
-       "1\x1b\r",
-       {"\x1b", "1", "\x1b", "\r"},
+       "1\x1b"
+       "3\x1b"
+       "5\x1b"
+       "8\x1b"
+       "0",
+       {Ext(kF1), Ext(kF3), Ext(kF5), Ext(kF8), Ext(kF10)},
        {}},
+      // Escape followed by a byte that starts nothing: Escape, then the byte.
+      {"\x1b-\x1b\r", {"\x1b", "-", "\x1b", "\r"}, {}},
       {"\x1b\x1b[A", {"\x1b", Ext(kUp)}, {}},
       // Unknown complete sequences vanish whole.
       {"\x1b[23~a\x1b[200~b\x1b[?1;2cc\x1b[1 qd\x1b[2Ae\x1b[[Zf\x1bO1;5Zg",
@@ -180,6 +186,10 @@ const std::vector<Case>& CallerCases() {
       // complete sequences the door has no key for, gone whole.
       {"\x1b[Ka\x1b[@b\x1b[Vc\x1b[Ud\x1b[23~e\x1b[24;2~f", {"a", "b", "c", "d", "e", "f"}, {}},
       {"\x1bq\x1bX", {"\x1b", "q", "\x1b", "X"}, {}},
+      {"\x1b"
+       "0",
+       {"\x1b", "0"},
+       {}},
       {"\x1bO\x1b", {"\x1b", "O"}, {"\x1b"}},
       {"\x1bO", {}, {"\x1b", "O"}},
       {"\x1b", {}, {"\x1b"}},
@@ -232,6 +242,10 @@ TEST(KeyDecoderTest, AltLetterScanCodes) {
     EXPECT_EQ(scan::AltLetter(static_cast<char>(letters[i] - 'A' + 'a')), codes[i]) << letters[i];
   }
   for (char c : std::string("1[@`{ \0\x7f", 8)) EXPECT_EQ(scan::AltLetter(c), 0) << int{c};
+  EXPECT_EQ(scan::FunctionKeyOfDigit('1'), scan::kF1);
+  EXPECT_EQ(scan::FunctionKeyOfDigit('9'), scan::kF9);
+  EXPECT_EQ(scan::FunctionKeyOfDigit('0'), scan::kF10);
+  EXPECT_EQ(scan::FunctionKeyOfDigit('a'), 0);
 }
 
 }  // namespace

@@ -71,6 +71,21 @@ TEST(TerminalViewTest, ShortTerminalsShowTheCursorsRowsAndOneStatusLine) {
   }
 }
 
+TEST(TerminalViewTest, WithTheHelpBarUpTheOneLineIsItsRowOfFKeys) {
+  PcScreen s;
+  const std::string fkeys =
+      "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat";
+  for (int col = 1; col <= 80; ++col) {
+    s.PutCell(24, col, 'x', 0x70);
+    s.PutCell(25, col, col <= 79 ? fkeys[col - 1] : ' ', 0x70);
+  }
+  s.SetOneLineBars(PcScreen::OneLineBars::kSecondRow);
+  const Frame view = ViewOf(Frame::Of(s), 24);
+  std::string line;
+  for (int col = 1; col <= 79; ++col) line += static_cast<char>(view.cells[23 * 80 + col - 1].ch);
+  EXPECT_EQ(line, fkeys);
+}
+
 TEST(TerminalViewTest, TallTerminalsShowTheWholeScreen) {
   const Frame screen = DoorScreen(12);
   for (int rows : {25, 30, 60}) {
