@@ -70,53 +70,73 @@ int Connect(const std::string& path) {
   return fd;
 }
 
-// Waits up to `timeout_ms` for one message.
-link::Received WaitMessage(int fd, int timeout_ms, char* type, std::string* payload) {
-  pollfd p{fd, POLLIN, 0};
-  int r;
-  do {
-    r = poll(&p, 1, timeout_ms);
-  } while (r < 0 && errno == EINTR);
-  if (r <= 0) return link::Received::kNothing;
-  return link::Receive(fd, type, payload);
-}
-
-// Asks the call at `path` who it serves. Nothing when no call answers there
-// any more (a socket left by a call that died).
-std::optional<Call> Query(const std::string& path) {
-  Call call;
-  call.path = path;
-  const int fd = Connect(path);
-  if (fd < 0) {
-    if (errno == EACCES || errno == EPERM) {
-      call.state = Call::kRefused;
-      return call;
+// Asks every call in `paths` at once who it serves, and waits for the
+// answers together (a call in a pause of a few seconds answers after it).
+// A socket no call answers any more (left by a call that died) is left out.
+std::vector<Call> Query(const std::vector<std::string>& paths) {
+  std::vector<Call> calls;
+  std::vector<pollfd> waiting;
+  std::vector<std::size_t> call_of;
+  for (const std::string& path : paths) {
+    Call call;
+    call.path = path;
+    const int fd = Connect(path);
+    if (fd < 0) {
+      if (errno == EACCES || errno == EPERM) {
+        call.state = Call::kRefused;
+        calls.push_back(call);
+      }
+      continue;
     }
-    return std::nullopt;
+    if (!link::Send(fd, link::kQuery)) {
+      close(fd);
+      continue;
+    }
+    calls.push_back(call);
+    waiting.push_back({fd, POLLIN, 0});
+    call_of.push_back(calls.size() - 1);
   }
-  char type = 0;
-  std::string payload;
-  link::Received got = link::Received::kNothing;
-  if (link::Send(fd, link::kQuery)) got = WaitMessage(fd, kQueryWaitMs, &type, &payload);
-  close(fd);
-  if (got == link::Received::kClosed) return std::nullopt;
-  if (got == link::Received::kMessage && type == link::kBye) {
-    call.state = Call::kRefused;
-  } else if (got == link::Received::kMessage && type == link::kInfo &&
-             link::DecodeCallInfo(payload, &call.info)) {
-    call.state = Call::kAnswered;
+  std::vector<bool> gone(calls.size(), false);
+  const auto deadline = RealClock().MonotonicMs() + kQueryWaitMs;
+  std::size_t open = waiting.size();
+  while (open > 0) {
+    const std::int64_t left = deadline - RealClock().MonotonicMs();
+    if (left <= 0) break;
+    if (poll(waiting.data(), waiting.size(), static_cast<int>(left)) < 0 && errno != EINTR) break;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+      if (waiting[i].fd < 0 || waiting[i].revents == 0) continue;
+      Call& call = calls[call_of[i]];
+      char type = 0;
+      std::string payload;
+      const link::Received got = link::Receive(waiting[i].fd, &type, &payload);
+      if (got == link::Received::kNothing) continue;
+      if (got == link::Received::kClosed) {
+        gone[call_of[i]] = true;
+      } else if (type == link::kBye) {
+        call.state = Call::kRefused;
+      } else if (type == link::kInfo && link::DecodeCallInfo(payload, &call.info)) {
+        call.state = Call::kAnswered;
+      }
+      close(waiting[i].fd);
+      waiting[i].fd = -1;
+      --open;
+    }
   }
-  return call;
+  for (const pollfd& p : waiting) {
+    if (p.fd >= 0) close(p.fd);
+  }
+  std::vector<Call> found;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (!gone[i]) found.push_back(std::move(calls[i]));
+  }
+  return found;
 }
 
 // The calls there are; a run folder closed to this user is said on
 // standard error.
 std::vector<Call> RunningCalls(bool* was_refused = nullptr) {
-  std::vector<Call> calls;
   std::string refused;
-  for (const std::string& path : link::FindSockets(&refused)) {
-    if (std::optional<Call> call = Query(path)) calls.push_back(std::move(*call));
-  }
+  std::vector<Call> calls = Query(link::FindSockets(&refused));
   if (!refused.empty()) {
     std::fprintf(stderr, "qlist: refused: the calls in %s belong to another user\n",
                  Printable(refused).c_str());

@@ -84,7 +84,10 @@ std::vector<std::string> FindSockets(std::string* refused) {
   std::vector<std::string> found;
   const std::string own = RunDir();
   if (!AddSockets(own, &found)) *refused = own;
-  if (geteuid() == 0) {
+  // A run folder named in the environment holds the calls looked for;
+  // without one, root looks into every user's.
+  const char* named = std::getenv("QLIST_RUNDIR");
+  if (geteuid() == 0 && (named == nullptr || named[0] == '\0')) {
     if (DIR* d = opendir("/tmp")) {
       while (const dirent* entry = readdir(d)) {
         const std::string name = entry->d_name;

@@ -48,9 +48,9 @@ std::string RunDir();
 bool PrepareRunDir(const std::string& dir, std::string* why);
 
 // The sockets of running calls that this process may reach, sorted: those
-// in its own run folder, and for root those in every /tmp/qlist-<uid>
-// folder too. A run folder this user may not look into is named in
-// `refused`.
+// in its own run folder, and for root without $QLIST_RUNDIR those in every
+// /tmp/qlist-<uid> folder too. A run folder this user may not look into is
+// named in `refused`.
 std::vector<std::string> FindSockets(std::string* refused);
 
 // True when a peer with these credentials may use the console of a door

@@ -71,7 +71,8 @@ std::string RunQlist(const std::vector<std::string>& args, const std::string& ru
 // terminal, played by the test.
 class SysopTerminal {
  public:
-  SysopTerminal(const std::string& run_dir, int rows, int cols, unsigned uid = 0) {
+  SysopTerminal(const std::string& run_dir, int rows, int cols, unsigned uid = 0,
+                const std::string& shell = "") {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -83,6 +84,7 @@ class SysopTerminal {
       }
       setenv("QLIST_RUNDIR", run_dir.c_str(), 1);
       setenv("TERM", "xterm", 1);
+      if (!shell.empty()) setenv("SHELL", shell.c_str(), 1);
       execl(program.c_str(), program.c_str(), "--attach", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -152,6 +154,7 @@ class SysopTerminal {
   }
 
   const std::string& output() const { return output_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -259,6 +262,31 @@ TEST_F(ConsoleAttachTest, WhoListsTheCallAndTheConsoleWatchesChatsAndDetaches) {
   EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.Read("GHOUSE.ERR");
   EXPECT_NE(access((run + "/node3.sock").c_str(), F_OK), 0) << "the socket goes with the call";
   EXPECT_NE(RunQlist({"--who"}, run, &code).find("No calls are running."), std::string::npos);
+}
+
+TEST_F(ConsoleAttachTest, TheShellRunsInTheSysopsTerminalWhileTheCallerWaits) {
+  // The sysop's shell leaves a mark with the process that ran it.
+  dir.Write("shell.sh", "#!/bin/sh\necho $PPID > " + dir.File("shell-ran") + "\n");
+  ASSERT_EQ(chmod(dir.File("shell.sh").c_str(), 0755), 0);
+  SysopTerminal sysop(run, 25, 80, 0, dir.File("shell.sh"));
+  ASSERT_TRUE(sysop.WaitForRow(25, "HOME=Help")) << Visible(sysop.output());
+
+  sysop.Type("\x1b""5");  // F5 as Escape and a digit
+  CallerSees("Sysop has exited to DOS ...");
+  CallerSees("I'm back. Thanks for waiting!");
+  ASSERT_TRUE(dir.Exists("shell-ran"));
+  EXPECT_EQ(std::stoi(dir.Read("shell-ran")), sysop.pid()) << "run by qlist --attach";
+  EXPECT_TRUE(sysop.WaitUntil([&] {
+    return sysop.output().find("Type exit to return to the call on node 3.") != std::string::npos;
+  }));
+  // The caller goes on: the pause, then the menu again.
+  CallerSees("ENTER");
+  door->Send("\r");
+  CallerSees("Choose Option Wanted");
+  // The console draws the whole screen again after the shell.
+  const std::size_t back = sysop.output().rfind("\x1b[?1049h");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_TRUE(sysop.WaitForRow(3, "Choose Option Wanted", back));
 }
 
 TEST_F(ConsoleAttachTest, TheConsoleFits80x24AndRepaintsAfterAResize) {
