@@ -151,8 +151,11 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
   char* const buf = window.get();
   std::size_t kept = 0;  // the unfinished segment carried to the front
   // The window before was one run cut at the window's size: the end that
-  // follows it belongs to that piece, not to an empty record of its own.
+  // follows it belongs to that piece, not to an empty record of its own; a
+  // piece of blanks only that a comma ends is an (empty) record, as any
+  // other segment of blanks is.
   bool cut = false;
+  bool cut_blank = false;
   for (;;) {
     ssize_t n;
     do {
@@ -162,6 +165,7 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
     const std::size_t len = kept + static_cast<std::size_t>(n);
     const bool at_eof = n == 0;
     const std::size_t from = cut && len > 0 && IsEnd(buf[0]) ? 1 : 0;
+    if (from == 1 && cut_blank && buf[0] == ',' && RecordMatches({}, key)) on_match({});
     // The region of finished segments: up to the last end in the window; at
     // the end of the file, or when one run fills the window, all of it.
     std::size_t done = len;
@@ -177,6 +181,7 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
       if (done == 0 && len == kWindowBytes) {
         done = len;
         cut = true;
+        cut_blank = RecordOf(buf + from, buf + len).empty();
       }
     }
     if (done > from) {

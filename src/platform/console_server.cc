@@ -200,6 +200,10 @@ void ConsoleServer::FromClient() {
 }
 
 void ConsoleServer::Service() {
+  // Every descriptor of the server is in the epoll set: with none of them
+  // ready there is nothing to do, and a look costs no accept or read.
+  pollfd ready{epoll_fd_, POLLIN, 0};
+  if (poll(&ready, 1, 0) <= 0) return;
   Accept();
   for (std::size_t i = pending_.size(); i-- > 0;) FromPending(i);
   if (client_ >= 0) FromClient();

@@ -59,6 +59,7 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
   Close();
   lost_ = false;
   input_quiet_ = false;
+  reported_ = false;
   modem_lines_ = false;
   if (params.fossil) return OpenFossil();
   Restore(out_tty_);
@@ -233,20 +234,30 @@ void LinuxTransport::Pump() {
     head_ = 0;
   }
   while (inbox_.size() - head_ < kInboxLimit) {
-    pollfd p{in_fd_, POLLIN, 0};
-    const int r = poll(&p, 1, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r == 0) input_quiet_ = quiet_between_waits_;
-    if (r <= 0) return;
-    if (!(p.revents & POLLIN)) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
-      return;
+    // A descriptor the owner's wait just reported is read without asking
+    // poll() again.
+    if (!reported_) {
+      pollfd p{in_fd_, POLLIN, 0};
+      const int r = poll(&p, 1, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r == 0) input_quiet_ = quiet_between_waits_;
+      if (r <= 0) return;
+      if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lost_ = true;
+        return;
+      }
     }
+    reported_ = false;
     char buf[4096];
     const ssize_t n = read(in_fd_, buf, sizeof buf);
     if (n > 0) {
       telnet_.Filter(std::string_view(buf, static_cast<std::size_t>(n)), inbox_);
-      if (static_cast<std::size_t>(n) < sizeof buf) return;
+      // A short read took all there was: quiet until the next wait says
+      // otherwise.
+      if (static_cast<std::size_t>(n) < sizeof buf) {
+        input_quiet_ = quiet_between_waits_;
+        return;
+      }
       continue;
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;

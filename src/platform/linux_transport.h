@@ -78,14 +78,18 @@ class LinuxTransport final : public Transport {
   bool InboxFull() const;
 
   // For an owner that waits on WaitFd in poll() itself: once a look has
-  // found nothing to read, further looks find nothing until NoteInputReady
-  // (the owner's poll reported the descriptor), so the checks between two
-  // waits cost no system call. Off by default.
+  // found nothing more to read, further looks find nothing until
+  // NoteInputReady (the owner's poll reported the descriptor, which the
+  // next look then reads without a poll of its own), so the checks between
+  // two waits cost no system call. Off by default.
   void set_quiet_between_waits(bool on) {
     quiet_between_waits_ = on;
     input_quiet_ = false;
   }
-  void NoteInputReady() { input_quiet_ = false; }
+  void NoteInputReady() {
+    input_quiet_ = false;
+    reported_ = quiet_between_waits_;
+  }
 
   // How long Send waits for a caller who accepts no bytes at all before it
   // takes the carrier as lost. Every accepted byte starts the wait anew.
@@ -118,7 +122,8 @@ class LinuxTransport final : public Transport {
   std::string inbox_;
   std::size_t head_ = 0;
   bool quiet_between_waits_ = false;
-  bool input_quiet_ = false;  // the last look found nothing to read
+  bool input_quiet_ = false;  // the last look found nothing more to read
+  bool reported_ = false;     // the owner's poll found the descriptor ready
   std::string outbox_;        // gathered output, not written yet
   int send_timeout_ms_ = 60000;
 };

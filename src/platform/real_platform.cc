@@ -49,8 +49,11 @@ void WaitOn(Clock& clock, LinuxTransport* transport, TerminalConsole& console,
   const int caller_fd = transport != nullptr ? transport->WaitFd() : -1;
   // A hang-up signal taken already leaves its descriptor readable.
   const int hangup_fd = HangupSignalled() ? -1 : HangupWaitFd();
+  int server_at = -1;
   for (int fd : {caller_fd, console.WaitFd(), console.ServerFd(), hangup_fd}) {
-    if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+    if (fd < 0) continue;
+    if (fd == console.ServerFd()) server_at = static_cast<int>(count);
+    fds[count++] = pollfd{fd, POLLIN, 0};
   }
   if (count == 0) {
     clock.SleepMs(timeout_ms);
@@ -58,9 +61,9 @@ void WaitOn(Clock& clock, LinuxTransport* transport, TerminalConsole& console,
   }
   poll(fds, count, static_cast<int>(std::min<std::int64_t>(timeout_ms, 1 << 30)));
   if (caller_fd >= 0 && fds[0].revents != 0) transport->NoteInputReady();
-  // The console socket's work is done at once, so that its descriptor is
-  // quiet again before the next wait.
-  console.ServiceServer();
+  // The console socket's work is done when it has some, at once, so that
+  // its descriptor is quiet again before the next wait.
+  if (server_at >= 0 && fds[server_at].revents != 0) console.ServiceServer();
 }
 
 }  // namespace
@@ -102,12 +105,15 @@ void RealPlatform::WaitForHangup(std::int64_t timeout_ms) {
     // for: the bytes that wait would wake every poll.
     const auto caller_events = static_cast<short>(t.InboxFull() ? POLLRDHUP : POLLIN);
     if (caller_fd >= 0) fds[count++] = pollfd{caller_fd, caller_events, 0};
+    int server_at = -1;
     for (int fd : {p.console.ServerFd(), HangupWaitFd()}) {
-      if (fd >= 0) fds[count++] = pollfd{fd, POLLIN, 0};
+      if (fd < 0) continue;
+      if (fd == p.console.ServerFd()) server_at = static_cast<int>(count);
+      fds[count++] = pollfd{fd, POLLIN, 0};
     }
     poll(fds, count, static_cast<int>(std::min<std::int64_t>(left, 1 << 30)));
     if (caller_fd >= 0 && fds[0].revents != 0) t.NoteInputReady();
-    p.console.ServiceServer();
+    if (server_at >= 0 && fds[server_at].revents != 0) p.console.ServiceServer();
     // Reads what the caller typed meanwhile, keeping it for the next input.
     if (t.CarrierLost() || HangupSignalled()) return;
   }

@@ -87,6 +87,15 @@ TEST_F(ListFileTest, ARunLongerThanTheWindowComesInWindowSizedRecords) {
   EXPECT_EQ(Scan("list", {MatchRule::kContains, "@"}), std::vector<std::string>({"a@", "b@"}));
 }
 
+TEST_F(ListFileTest, BlanksCutAtTheWindowAndEndedByACommaAreAnEmptyRecord) {
+  for (const std::size_t run : {kWindowBytes, 2 * kWindowBytes}) {
+    SCOPED_TRACE(run);
+    WriteFile("list", "a\r\n" + std::string(run, ' ') + ",y\r\n" + std::string(run, ' ') + "\r\n");
+    EXPECT_EQ(Scan("list", {MatchRule::kFirstThree, ""}), std::vector<std::string>({""}));
+    EXPECT_EQ(Scan("list", {MatchRule::kContains, ""}), std::vector<std::string>({"a", "y"}));
+  }
+}
+
 TEST_F(ListFileTest, TheEndAfterARunCutAtTheWindowEndsThatRunNotAnEmptyRecord) {
   const std::size_t w = kWindowBytes;
   struct Case {
