@@ -24,6 +24,9 @@ namespace link = console_link;
 // Connections that have not yet said what they want; the oldest goes when
 // more arrive.
 constexpr std::size_t kMaxPending = 8;
+// Keys the door has not read yet; a console that sends more while the door
+// is busy loses the excess, as a full PC keyboard buffer did.
+constexpr std::size_t kMaxKeys = 256;
 constexpr int kBacklog = 8;
 
 bool FillAddress(const std::string& path, sockaddr_un* addr) {
@@ -195,7 +198,9 @@ void ConsoleServer::FromClient() {
       DropClient("");
       return;
     }
-    if (type == link::kKey && !payload.empty() && payload.size() <= 2) keys_.push_back(payload);
+    if (type == link::kKey && !payload.empty() && payload.size() <= 2 && keys_.size() < kMaxKeys) {
+      keys_.push_back(payload);
+    }
   }
 }
 

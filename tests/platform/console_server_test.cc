@@ -204,6 +204,20 @@ TEST_F(ConsoleServerTest, AnAttachedConsoleGetsTheScreenAndSendsKeys) {
   }));
   EXPECT_EQ(keys, (std::vector<std::string>{"x", std::string("\0D", 2), "\x1b"}));
 
+  // A console typing far ahead of a busy door fills its buffer and no more.
+  for (int sent = 0; sent < 300;) {
+    if (link::Send(fd, link::kKey, "k")) {
+      ++sent;
+    } else {
+      server->Service();  // the socket's queue is full: the door reads some
+    }
+  }
+  int quiet = 0;
+  ServeUntil(*server, [&] { return ++quiet > 20; });
+  std::size_t held = 0;
+  while (!server->ReadKey().empty()) ++held;
+  EXPECT_EQ(held, 256u);
+
   // The console goes away: an Escape follows, so that a chat ends.
   close(fd);
   ASSERT_TRUE(ServeUntil(*server, [&] { return !server->Attached(); }));
