@@ -51,7 +51,7 @@
 
 #include "app/menu.h"
 #include "app/qlist.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "door/startup.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"

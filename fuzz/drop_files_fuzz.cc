@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/getsys.h"
 #include "dropfile/putsys.h"
 #include "dropfile/session.h"

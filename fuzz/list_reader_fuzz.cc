@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "app/list_file.h"
-#include "door/errors.h"
+#include "base/errors.h"
 
 namespace qlist {
 namespace {

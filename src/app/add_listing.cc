@@ -10,7 +10,7 @@
 #include "app/box.h"
 #include "app/list_file.h"
 #include "console/input.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"

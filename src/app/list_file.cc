@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/dos_path.h"
 
 namespace qlist {

@@ -7,7 +7,7 @@
 
 #include "app/menu.h"
 #include "door/error_trap.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "door/startup.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"

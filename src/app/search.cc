@@ -8,12 +8,12 @@
 
 #include "app/box.h"
 #include "console/input.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
-#include "screen/showfile.h"
+#include "console/prompts.h"
+#include "console/showfile.h"
 
 namespace qlist {
 

@@ -5,13 +5,13 @@
 
 #include "console/input.h"
 #include "console/replay.h"
-#include "console/status.h"
+#include "screen/status.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
+#include "console/prompts.h"
 
 namespace gatehouse {
 

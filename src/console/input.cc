@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/status.h"
+#include "screen/status.h"
 #include "console/sysop_keys.h"
 #include "console/watch.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"

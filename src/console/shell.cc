@@ -10,7 +10,7 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
+#include "console/prompts.h"
 
 namespace gatehouse {
 

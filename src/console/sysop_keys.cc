@@ -5,7 +5,7 @@
 
 #include "console/chat.h"
 #include "console/shell.h"
-#include "console/status.h"
+#include "screen/status.h"
 #include "door/shutdown.h"
 #include "dropfile/session.h"
 #include "platform/key_decoder.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "platform/serial.h"

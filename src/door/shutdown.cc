@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "console/status.h"
-#include "door/errors.h"
+#include "screen/status.h"
+#include "base/errors.h"
 #include "door/startup.h"
 #include "dropfile/putsys.h"
 #include "dropfile/session.h"

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/status.h"
+#include "screen/status.h"
 #include "console/watch.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "door/shutdown.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 

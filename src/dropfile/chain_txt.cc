@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 #include "platform/platform.h"

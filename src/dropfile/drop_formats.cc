@@ -2,7 +2,7 @@
 // start-up's reader (getsys.h) and shutdown's writer (putsys.h) share.
 #include <array>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/callinfo_bbs.h"
 #include "dropfile/chain_txt.h"
 #include "dropfile/door_sys.h"

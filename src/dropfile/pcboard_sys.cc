@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/binary_record.h"
 #include "dropfile/textfile.h"
 #include "dropfile/users_file.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/textfile.h"
 
 namespace gatehouse {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"

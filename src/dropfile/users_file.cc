@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/binary_record.h"
 #include "dropfile/textfile.h"
 #include "platform/dos_path.h"

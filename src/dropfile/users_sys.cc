@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/binary_record.h"
 #include "dropfile/pcboard_sys.h"
 #include "dropfile/session.h"

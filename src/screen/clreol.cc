@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/status.h"
+#include "screen/status.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "platform/serial.h"

@@ -8,7 +8,7 @@
 #include "app/box.h"
 #include "app/list_file.h"
 #include "app/list_fixture.h"
-#include "door/errors.h"
+#include "base/errors.h"
 
 namespace qlist::testing {
 namespace {

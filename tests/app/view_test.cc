@@ -8,7 +8,7 @@
 
 #include "app/list_fixture.h"
 #include "app/search.h"
-#include "screen/showfile.h"
+#include "console/showfile.h"
 
 namespace qlist::testing {
 namespace {

@@ -11,7 +11,7 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
+#include "console/prompts.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {

@@ -21,7 +21,7 @@
 #include "platform/terminal_console.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
+#include "console/prompts.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 

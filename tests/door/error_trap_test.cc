@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 

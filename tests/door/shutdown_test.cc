@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "console/watch.h"
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/getsys.h"
 #include "platform/serial.h"
 #include "support/door_test.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/textfile.h"
 #include "platform/serial.h"
 #include "support/door_test.h"

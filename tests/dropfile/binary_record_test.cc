@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "support/scratch_dir.h"
 
 namespace gatehouse::testing {

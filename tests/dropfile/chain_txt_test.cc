@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/getsys.h"
 #include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <set>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "dropfile/pcboard_fixtures.h"

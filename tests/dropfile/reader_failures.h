@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "support/text_lines.h"

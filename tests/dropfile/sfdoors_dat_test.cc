@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "console/status.h"
-#include "door/errors.h"
+#include "screen/status.h"
+#include "base/errors.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 

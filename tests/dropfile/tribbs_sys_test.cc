@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/pcboard_fixtures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
 

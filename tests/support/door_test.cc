@@ -1,6 +1,6 @@
 #include "support/door_test.h"
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "platform/serial.h"
 
 namespace gatehouse::testing {

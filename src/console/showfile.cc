@@ -1,4 +1,4 @@
-#include "screen/showfile.h"
+#include "console/showfile.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "door/errors.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -16,7 +16,7 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
+#include "console/prompts.h"
 
 namespace gatehouse {
 

@@ -1,4 +1,4 @@
-#include "console/status.h"
+#include "screen/status.h"
 
 #include <gtest/gtest.h>
 

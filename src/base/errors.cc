@@ -1,4 +1,4 @@
-#include "door/errors.h"
+#include "base/errors.h"
 
 #include <cerrno>
 
