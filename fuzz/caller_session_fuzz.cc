@@ -53,6 +53,7 @@
 #include "app/qlist.h"
 #include "base/errors.h"
 #include "door/startup.h"
+#include "door/shutdown.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "fuzz_platform.h"
@@ -283,16 +284,18 @@ const std::string& Dir() { return fuzz::ScratchDir("caller_session_fuzz"); }
 
 // The story of the door's entry, with the door's own errors left to escape:
 // where the door would hand them to the error trap, this target fails.
-[[noreturn]] void RunDoor() {
-  DoorSession& s = Session();
-  s.DoorTitle = qlist::kDoorTitle;
-  s.DoorVersion = qlist::kDoorVersion;
-  DoorStartup("QLIST.CFG /FD");
-  CloseConfigFile();
-  DoorCls();
-  DetectAnsi();
-  qlist::ShowWelcome();
-  for (;;) qlist::MenuRound();
+void RunDoor() {
+  RunCall([] {
+    DoorSession& s = Session();
+    s.DoorTitle = qlist::kDoorTitle;
+    s.DoorVersion = qlist::kDoorVersion;
+    DoorStartup("QLIST.CFG /FD");
+    CloseConfigFile();
+    DoorCls();
+    DetectAnsi();
+    qlist::ShowWelcome();
+    for (;;) qlist::MenuRound();
+  });
 }
 
 // With CALLER_SESSION_TRACE set (to follow an input by hand): the simulated

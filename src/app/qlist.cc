@@ -7,6 +7,7 @@
 
 #include "app/menu.h"
 #include "door/error_trap.h"
+#include "door/shutdown.h"
 #include "base/errors.h"
 #include "door/startup.h"
 #include "dropfile/session.h"
@@ -41,7 +42,9 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-[[noreturn]] void RunDoor(const std::string& command_tail) {
+// The call from start-up to the menu's last round; it ends through
+// DoorShutdown, which never returns.
+void ServeCall(const std::string& command_tail) {
   gatehouse::DoorSession& session = gatehouse::Session();
   session.DoorTitle = kDoorTitle;
   session.DoorVersion = kDoorVersion;
@@ -74,7 +77,7 @@ void ShowWelcome() {
 int RunQlist(const std::string& command_tail) {
   try {
     try {
-      RunDoor(command_tail);
+      gatehouse::RunCall([&] { ServeCall(command_tail); });
     } catch (const gatehouse::DoorError& error) {
       gatehouse::DoorErrorTrap(error.code, error.location);
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
-// How the door ends: an orderly end unwinds to main as ProgramEnd; a runtime
-// failure travels as DoorError to the error trap.
+// How the door ends: a call that must end unwinds as CallEnd to where the
+// call runs, which shuts the door down once; the orderly end unwinds to main
+// as ProgramEnd; a runtime failure travels as DoorError to the error trap.
 #pragma once
 
 #include <string_view>
@@ -10,6 +11,28 @@ namespace gatehouse {
 // and returns 0; destructors on the way restore the terminal and release the
 // port.
 struct ProgramEnd {};
+
+// Why a call ends before the application is done with it.
+enum class CallEndReason {
+  kCarrierLost,         // the caller is gone
+  kTimeExpired,         // the caller's time is used up
+  kKeyboardInactivity,  // no key for longer than the limit
+  kSysopExit,           // the sysop's F8
+  kDriverNotAnswering,  // the port's driver did not answer, at start-up or on re-opening
+  kOldDos,              // the operating system is too old for the door
+};
+
+// Thrown by whatever finds that the call must end, after it has told the
+// caller and the sysop why; caught where the call runs, which then shuts the
+// door down (once) with or without the goodbye lines.
+struct CallEnd {
+  CallEndReason reason;
+  // The goodbye lines go to a caller who is still there and was not turned
+  // away before the door started.
+  bool Goodbye() const {
+    return reason != CallEndReason::kCarrierLost && reason != CallEndReason::kOldDos;
+  }
+};
 
 // A runtime failure with the door's error code and a location number.
 struct DoorError {

@@ -6,7 +6,7 @@
 #include "console/chat.h"
 #include "console/shell.h"
 #include "screen/status.h"
-#include "door/shutdown.h"
+#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -124,7 +124,7 @@ constexpr SysopKey kSysopKeys[] = {
        DoorShell();
        return R::kResumed;
      }},
-    {Extended(scan::kF8), []() -> R { DoorShutdown("Y"); }},
+    {Extended(scan::kF8), []() -> R { throw CallEnd{CallEndReason::kSysopExit}; }},
     {Extended(scan::kF9), FlipLocalDisplay},
     {Extended(scan::kF10), Chat},
     {kEscape, EndChat},

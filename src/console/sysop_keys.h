@@ -30,7 +30,7 @@ enum class SysopKeyResult {
 };
 
 // Acts on LastKeyCode, a key of the local keyboard, in the middle of an
-// input. F8 does not return (the session ends).
+// input. F8 does not return (it ends the call: CallEnd kSysopExit).
 SysopKeyResult HandleSysopKey();
 
 // The sysop keys as a Linux terminal sends them, for `qlist --help`: one

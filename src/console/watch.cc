@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "door/shutdown.h"
-#include "door/startup.h"
+#include "base/errors.h"
+#include "console/caller_port.h"
 #include "dropfile/session.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
@@ -49,14 +49,14 @@ std::string InactivityMessage(int limit_seconds) {
   DoorPrint(InactivityMessage(Session().KeyTimeout),
             {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
   Delay(3);
-  DoorShutdown("Y");
+  throw CallEnd{CallEndReason::kKeyboardInactivity};
 }
 
 [[noreturn]] void EndForExpiredTime() {
   DoorNewLine(1);
   DoorPrint("Sorry, but your time has expired!",
             {.fore = 12, .beep = 1, .newLine = 1, .center = 1});
-  DoorShutdown("Y");
+  throw CallEnd{CallEndReason::kTimeExpired};
 }
 
 bool ReopenDue() {
@@ -142,7 +142,7 @@ void DoorCarrierLost() {
     screen.SetAttr(0x0F);
     console.Present();
   }
-  DoorShutdown("N");
+  throw CallEnd{CallEndReason::kCarrierLost};
 }
 
 }  // namespace gatehouse

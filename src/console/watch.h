@@ -13,13 +13,12 @@ std::int32_t DoorSecondsNow();
 // goes on across midnight instead of turning negative.
 std::int32_t SecondsSince(std::int32_t then);
 
-// Ends the call after KeyTimeout seconds without a key (KeyTimeout below 60
-// is made 300) or with fewer than two minutes left, and puts the local cursor
-// back at CursorRow, CursorCol. In a remote session it closes and re-opens the
-// port while the caller has been idle 50 to 55 or 110 to 115 seconds, at most
-// every two seconds and without a pause, so a key that comes meanwhile is
-// answered at once; a port that comes back without carrier ends the session
-// through DoorCarrierLost.
+// Ends the call (throws CallEnd) after KeyTimeout seconds without a key
+// (KeyTimeout below 60 is made 300) or with fewer than two minutes left, and
+// puts the local cursor back at CursorRow, CursorCol. In a remote session it closes and re-opens
+// the port while the caller has been idle 50 to 55 or 110 to 115 seconds, at most every two seconds
+// and without a pause, so a key that comes meanwhile is answered at once; a port that comes back
+// without carrier ends the session through DoorCarrierLost.
 void DoorTimeWatch();
 
 // Milliseconds from now until DoorTimeWatch may next have something to do
@@ -27,8 +26,9 @@ void DoorTimeWatch();
 // a wait for keys may sleep as far as the watch is concerned. At least 1.
 std::int64_t DoorWatchWaitMs();
 
-// Ends the session after loss of carrier: with the local display on, a
-// message on the local screen only, then DoorShutdown("N"). Does not return.
+// Ends the call after loss of carrier: with the local display on, a message
+// on the local screen only, then CallEnd kCarrierLost (the drop file goes
+// back without a goodbye). Does not return.
 [[noreturn]] void DoorCarrierLost();
 
 }  // namespace gatehouse

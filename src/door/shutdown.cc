@@ -66,9 +66,14 @@ void DoorShutdown(std::string goodbye) {
   if (s.CommandTail.find("LOCAL") != std::string::npos) {
     Plat().console().Screen().Write("\r\nReturning you to DOS\r\n");
   } else {
-    // A carrier lost while the goodbye goes out runs this again, nested,
-    // with "N"; that inner run writes the drop file and ends the program.
-    if (UpperCase(goodbye) == "Y") SayGoodbye();
+    if (UpperCase(goodbye) == "Y") {
+      try {
+        SayGoodbye();
+      } catch (const CallEnd&) {
+        // The carrier was lost while the goodbye went out: the rest of it is
+        // dropped and the drop file goes back all the same.
+      }
+    }
     // From here on nothing may start a second shutdown: the drop file is
     // written once.
     EnableCarrierLossEvent(false);
@@ -79,6 +84,14 @@ void DoorShutdown(std::string goodbye) {
   // The caller stays connected and goes back to the board.
   if (s.LocalMode == 0 && Plat().transport().IsOpen()) SerialClose();
   throw ProgramEnd{};
+}
+
+void RunCall(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const CallEnd& end) {
+    DoorShutdown(end.Goodbye() ? "Y" : "N");
+  }
 }
 
 }  // namespace gatehouse

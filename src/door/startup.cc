@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "screen/status.h"
+#include "console/caller_port.h"
 #include "console/watch.h"
 #include "base/errors.h"
-#include "door/shutdown.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
@@ -61,7 +61,7 @@ void CheckDosVersion() {
   screen.Write("\r\nThis program requires the use of DOS 3.x and above!!\r\n");
   screen.Write("\a");
   Delay(3);
-  DoorShutdown("N");
+  throw CallEnd{CallEndReason::kOldDos};
 }
 
 void SetConstantsAndClocks() {
@@ -256,22 +256,6 @@ void DoorStartup(const std::string& command_tail) {
 void CloseConfigFile() {
   if (g_config_fd >= 0) ::close(g_config_fd);
   g_config_fd = -1;
-}
-
-void OpenCallerPort() {
-  DoorSession& s = Session();
-  if (s.UseFossil == 1) {
-    s.FossilStatus = SerialOpen(SerialOpenParams{.port = s.ComPort, .fossil = true});
-    if (s.FossilStatus != kFossilSignature) {
-      DoorCls();
-      DoorPrint("Fossil driver not initialized!",
-                {.fore = 12, .blink = 1, .row = 10, .col = 1, .newLine = 1, .center = 1});
-      Delay(5);
-      DoorShutdown("Y");
-    }
-  } else {
-    SerialOpen(SerialOpenParams{.port = s.ComPort, .irq = s.IrqNumber, .fossil = false});
-  }
 }
 
 std::string ExpandDropPathVariables(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "support/door_test.h"
 
 #include "base/errors.h"
+#include "door/shutdown.h"
 #include "platform/serial.h"
 
 namespace gatehouse::testing {
@@ -60,7 +61,7 @@ void DoorTest::LocalSession() {
 
 bool DoorTest::Ends(const std::function<void()>& body) {
   try {
-    body();
+    RunCall(body);
   } catch (const ProgramEnd&) {
     return true;
   }

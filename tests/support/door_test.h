@@ -22,7 +22,8 @@ class DoorTest : public ::testing::Test {
   // A LOCAL session at the console.
   void LocalSession();
 
-  // Runs `body`; returns true when it ended the program (ProgramEnd).
+  // Runs `body` as the door runs a call (a CallEnd becomes the shutdown);
+  // returns true when it ended the program (ProgramEnd).
   bool Ends(const std::function<void()>& body);
 
   FakePlatform platform;
