@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
+#include "dropfile/users_sys.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
@@ -196,7 +198,7 @@ void ReadDropFileNamedInConfig(const DropLines& config) {
       // USERINFO.DAT overrides part of the DOOR.SYS the board wrote beside it.
       s.SavedDropPath = s.DropFilePath;
       s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
-      ReadDropFile(kDoorSys);
+      ReadDropFileAtStartup(kDoorSys);
       s.DropFilePath = s.SavedDropPath;
     } else if (f.format == kGtuserBbs) {
       // GTUSER.BBS names neither port nor node: the configuration does.
@@ -205,7 +207,7 @@ void ReadDropFileNamedInConfig(const DropLines& config) {
       if (s.ComPort < 1) s.ComPort = 1;
       if (s.NodeNumber < 1) s.NodeNumber = 1;
     }
-    ReadDropFile(f.format);
+    ReadDropFileAtStartup(f.format);
     return;
   }
   UnknownDropFile();
@@ -251,6 +253,27 @@ void DoorStartup(const std::string& command_tail) {
   OpenCallerPort();
   SetCarrierLossHandler(DoorCarrierLost);
   EnableCarrierLossEvent(true);
+}
+
+void ReadDropFileAtStartup(DropFormat format) {
+  try {
+    ReadDropFile(format);
+  } catch (const DropFileUnreadable&) {
+    PcScreen& screen = LocalScreen();
+    screen.ClearWindow();
+    screen.Write("\a");
+    screen.SetAttr(static_cast<std::uint8_t>(PackAttr(12, 0)));
+    screen.SetCursor(19, 20);
+    screen.Write("Error reading System File!!");
+    DelayOrLocalKey(4);
+    throw;
+  } catch (const PcbSysUnreadable&) {
+    PcScreen& screen = LocalScreen();
+    screen.Write("\a");
+    screen.Write("Error reading PCBOARD.SYS");
+    DelayOrLocalKey(4);
+    throw;
+  }
 }
 
 void CloseConfigFile() {

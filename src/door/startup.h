@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dropfile/session.h"
+
 namespace gatehouse {
 
 // Starts the session from the command tail (the words after the program's
@@ -13,6 +15,13 @@ namespace gatehouse {
 // call (throws CallEnd: too old a DOS, a driver that does not answer) or goes
 // to the error trap (throws DoorError).
 void DoorStartup(const std::string& command_tail);
+
+// Runs the reader of `format` as start-up does: a drop file it cannot open
+// shows "Error reading System File!!" on the local screen and a PCBOARD.SYS
+// missing beside USERS.SYS "Error reading PCBOARD.SYS", each with a bell and
+// a 4-second wait that a local key ends early, before the error trap (53 at
+// the reader's location) or the end of the program.
+void ReadDropFileAtStartup(DropFormat format);
 
 // Closes the configuration file that start-up leaves open.
 void CloseConfigFile();

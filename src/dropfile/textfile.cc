@@ -14,7 +14,6 @@
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
-#include "screen/console_services.h"
 
 namespace gatehouse {
 
@@ -96,14 +95,7 @@ std::string TwoDigits(int n) {
 
 void CheckDropFile(const std::string& path, int lineNumber) {
   if (OpensForReading(path)) return;
-  PcScreen& screen = Plat().console().Screen();
-  screen.ClearWindow();
-  screen.Write("\a");
-  screen.SetAttr(static_cast<std::uint8_t>(PackAttr(12, 0)));
-  screen.SetCursor(19, 20);
-  screen.Write("Error reading System File!!");
-  DelayOrLocalKey(4);
-  throw DoorError{err::kFileNotFound, lineNumber};
+  throw DropFileUnreadable{{err::kFileNotFound, lineNumber}};
 }
 
 DropLines::DropLines(const std::string& path, int max_lines, bool trim, int location) {

@@ -6,13 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.h"
 #include "dropfile/session.h"
 
 namespace gatehouse {
 
-// Returns when `path` can be opened for reading. Otherwise shows "Error
-// reading System File!!" on the local screen, waits 4 seconds (a local key
-// ends the wait) and goes to the error trap with code 53 at `lineNumber`.
+// A drop file that cannot be opened for reading: error 53 at the reader's
+// location, which start-up tells the sysop about on the local screen before
+// it goes to the error trap.
+struct DropFileUnreadable : DoorError {};
+
+// Returns when `path` can be opened for reading; otherwise throws
+// DropFileUnreadable with code 53 at `lineNumber`.
 void CheckDropFile(const std::string& path, int lineNumber);
 
 // Up to `max_lines` lines of a text file (LF, CR LF or a last line without

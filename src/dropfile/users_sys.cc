@@ -10,7 +10,6 @@
 #include "dropfile/textfile.h"
 #include "dropfile/users_file.h"
 #include "platform/platform.h"
-#include "screen/console_services.h"
 
 namespace gatehouse {
 
@@ -127,9 +126,9 @@ std::string PcbSysBeside(const std::string& users_sys_path) {
 }
 
 // PCBOARD.SYS into PcbSysRecord. A file that cannot be read, or is too
-// short for the record, is told to the sysop on the local screen and goes to
-// the error trap at kPcbSysLocation: 62 "Input Past End" for a short file,
-// the code of the failure otherwise (53 for a missing one).
+// short for the record, goes to the error trap at kPcbSysLocation as
+// PcbSysUnreadable: 62 "Input Past End" for a short file, the code of the
+// failure otherwise (53 for a missing one).
 void ReadPcbSysBeside(const std::string& path) {
   DoorSession& s = Session();
   DoorError failure{err::kInputPastEnd, kPcbSysLocation};
@@ -138,11 +137,7 @@ void ReadPcbSysBeside(const std::string& path) {
   } catch (const DoorError& e) {
     failure = e;
   }
-  PcScreen& screen = Plat().console().Screen();
-  screen.Write("\a");
-  screen.Write("Error reading PCBOARD.SYS");
-  DelayOrLocalKey(4);
-  throw failure;
+  throw PcbSysUnreadable{failure};
 }
 
 }  // namespace

@@ -39,7 +39,13 @@
 
 #include <string>
 
+#include "base/errors.h"
+
 namespace gatehouse {
+
+// The PCBOARD.SYS beside USERS.SYS is missing or too short: the error trap
+// at kPcbSysLocation, after start-up has told the sysop on the local screen.
+struct PcbSysUnreadable : DoorError {};
 
 // The location in the error log of failures with USERS.SYS itself.
 inline constexpr int kUsersSysLocation = 55;
@@ -47,11 +53,10 @@ inline constexpr int kUsersSysLocation = 55;
 // The type-2 reader. USERS.SYS missing: CheckDropFile (error 53 at
 // kUsersSysLocation); shorter than its record: error 62 at
 // kUsersSysLocation; control bytes in its names: error 13 there. The
-// PCBOARD.SYS beside it missing or shorter than 128 bytes: a bell and "Error
-// reading PCBOARD.SYS" on the local screen, a 4-second wait (a local key
-// ends it) and the error trap at kPcbSysLocation (53 missing, 62 short). An
-// empty connect speed there ends the program at once. Without PCBOARD.DAT
-// or the USERS file the call runs from the two drop files alone.
+// PCBOARD.SYS beside it missing or shorter than 128 bytes:
+// PcbSysUnreadable, at kPcbSysLocation (53 missing, 62 short). An empty
+// connect speed there ends the program at once. Without PCBOARD.DAT or the
+// USERS file the call runs from the two drop files alone.
 void ReadUsersSys();
 
 // The type-2 writer: the USERS record, the PCBOARD.SYS beside USERS.SYS,

@@ -265,7 +265,7 @@ TEST_F(PcboardSysTest, ReaderFailuresGoToTheErrorTrap) {
   // A missing PCBOARD.SYS is the missing-file check's, at line 50.
   std::filesystem::remove("pcboard.sys");
   const std::int64_t start_ms = platform.sim().MonotonicMs();
-  const auto missing = ErrorOf([] { ReadPcboardSys(); });
+  const auto missing = ErrorOf([] { ReadDropFileAtStartup(kPcboardSys); });
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 53);
   EXPECT_EQ(missing->location, 50);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "door/startup.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "support/text_lines.h"
@@ -29,7 +30,7 @@ struct ReaderFailure {
 
 // For each case: `file` (in the current directory) is the board's `lines`
 // spoiled as the case says, or is missing; a fresh session reads it as
-// `dos_path` with the reader of `format`, which must end with the case's
+// `dos_path` with the reader of `format` as start-up runs it, which must end with the case's
 // code at `location`, the reader's number in the error log, and leave the
 // file as it was.
 inline void ExpectReaderFailures(DropFormat format, const std::string& file,
@@ -51,7 +52,7 @@ inline void ExpectReaderFailures(DropFormat format, const std::string& file,
     ResetSession();
     Session().DropFilePath = dos_path;
     try {
-      ReadDropFile(format);
+      ReadDropFileAtStartup(format);
       ADD_FAILURE() << "the reader took the file";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.code, c.code);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/errors.h"
+#include "door/startup.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 
@@ -149,10 +150,22 @@ TEST_F(TextFileTest, CheckDropFileTakesTheWholeOfALongPath) {
   EXPECT_EQ(DropLines(path, 52, true, 30)[1], "COM1:");
 }
 
-TEST_F(TextFileTest, CheckDropFileShowsTheErrorAndGoesToTheTrap) {
-  screen().Write("old text");
+TEST_F(TextFileTest, CheckDropFileGoesToTheTrapAndStartUpShowsTheError) {
+  const PcScreen before = screen();
   try {
     CheckDropFile("NOPE\\DOOR.SYS", 30);
+    FAIL() << "returned";
+  } catch (const DropFileUnreadable& e) {
+    EXPECT_EQ(e.code, 53);
+    EXPECT_EQ(e.location, 30);
+  }
+  EXPECT_TRUE(screen() == before);
+  EXPECT_EQ(platform.sim().MonotonicMs(), 0);
+
+  screen().Write("old text");
+  Session().DropFilePath = "NOPE\\DOOR.SYS";
+  try {
+    ReadDropFileAtStartup(kDoorSys);
     FAIL() << "returned";
   } catch (const DoorError& e) {
     EXPECT_EQ(e.code, 53);
@@ -168,7 +181,8 @@ TEST_F(TextFileTest, CheckDropFileShowsTheErrorAndGoesToTheTrap) {
 
 TEST_F(TextFileTest, ALocalKeyEndsTheErrorWaitEarly) {
   local().KeyAt(Sec(1), " ");
-  EXPECT_THROW(CheckDropFile("MISSING.SYS", 75), DoorError);
+  Session().DropFilePath = "MISSING\\DOOR.SYS";
+  EXPECT_THROW(ReadDropFileAtStartup(kDoorSys), DoorError);
   EXPECT_LT(platform.sim().MonotonicMs(), Sec(4));
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/errors.h"
+#include "door/startup.h"
 #include "dropfile/pcboard_fixtures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -253,7 +254,7 @@ TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldAndLogged) {
     screen().SetCursor(5, 10);
     const int bells = screen().Bells();
     const std::int64_t start_ms = platform.sim().MonotonicMs();
-    const auto e = ErrorOf([] { ReadUsersSys(); });
+    const auto e = ErrorOf([] { ReadDropFileAtStartup(kUsersSys); });
     ASSERT_TRUE(e) << c.what;
     EXPECT_EQ(e->code, c.code) << c.what;
     EXPECT_EQ(e->location, 50) << c.what;
@@ -268,7 +269,7 @@ TEST_F(UsersSysTest, APcboardSysMissingOrShortIsToldAndLogged) {
   std::filesystem::remove("node1/pcboard.sys");
   const std::int64_t start_ms = platform.sim().MonotonicMs();
   local().KeyAt(start_ms + 1500, " ");
-  EXPECT_TRUE(ErrorOf([] { ReadUsersSys(); }));
+  EXPECT_TRUE(ErrorOf([] { ReadDropFileAtStartup(kUsersSys); }));
   EXPECT_EQ(platform.sim().MonotonicMs() - start_ms, 1500);
 }
 
