@@ -42,8 +42,14 @@ while IFS= read -r file; do
   fi
   from_module="${file%.*}"
   while IFS= read -r header; do
-    to_layer=$(layer_of "$header")
-    # Headers beside the file in tools/ are named without a folder.
+    # Headers are named from src/, or from tools/ by the tools themselves.
+    if [[ -e "tools/$header" && ! -e "src/$header" ]]; then
+      to_layer=tools
+      to_module="tools/${header%.*}"
+    else
+      to_layer=$(layer_of "$header")
+      to_module="src/${header%.*}"
+    fi
     [[ -z "$to_layer" ]] && continue
     if [[ -z "${rank[$to_layer]+x}" ]]; then
       echo "$file: includes \"$header\" from '$to_layer', which has no place in the layers" >&2
@@ -54,7 +60,6 @@ while IFS= read -r file; do
       echo "$file: includes \"$header\" from the higher layer '$to_layer'" >&2
       failed=1
     fi
-    to_module="src/${header%.*}"
     [[ "$to_module" != "$from_module" ]] && echo "$from_module $to_module" >>"$edges"
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find src tools -type f \( -name '*.h' -o -name '*.cc' \) | sort)

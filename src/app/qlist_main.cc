@@ -17,6 +17,7 @@
 #include "platform/console_client.h"
 #include "platform/console_protocol.h"
 #include "platform/real_platform.h"
+#include "platform/signals.h"
 
 namespace {
 

@@ -36,8 +36,4 @@ class RealPlatform final : public Platform {
   std::unique_ptr<Impl> impl_;
 };
 
-// Ignores SIGPIPE and turns SIGHUP and SIGTERM into a lost carrier (seen by
-// the transport's CarrierLost). Call once, early in main.
-void InstallSignalHandlers();
-
 }  // namespace gatehouse

@@ -6,8 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/real_platform.h"
-
 namespace gatehouse {
 
 namespace {

@@ -1,14 +1,17 @@
-// The signals a running door reacts to. InstallSignalHandlers (declared in
-// real_platform.h) ignores SIGPIPE, so a write to a vanished caller fails
-// with EPIPE instead of killing the door, and turns SIGHUP and SIGTERM into a
-// hang-up flag that the caller's transport reports as a lost carrier (and
-// that line input checks itself in a LOCAL session, which has no carrier).
-// The handlers only set the flag; the door acts on it at its next carrier
-// check. SIGWINCH sets a flag of its own: the sysop's terminal is drawn
-// again at its new size.
+// The signals a running door reacts to. InstallSignalHandlers ignores
+// SIGPIPE, so a write to a vanished caller fails with EPIPE instead of
+// killing the door, and turns SIGHUP and SIGTERM into a hang-up flag that the
+// caller's transport reports as a lost carrier (and that line input checks
+// itself in a LOCAL session, which has no carrier). The handlers only set the
+// flag; the door acts on it at its next carrier check. SIGWINCH sets a flag
+// of its own: the sysop's terminal is drawn again at its new size.
 #pragma once
 
 namespace gatehouse {
+
+// Ignores SIGPIPE and turns SIGHUP and SIGTERM into a lost carrier (seen by
+// the transport's CarrierLost). Call once, early in main.
+void InstallSignalHandlers();
 
 // True once SIGHUP or SIGTERM has arrived since the handlers were installed
 // (or since ClearHangupSignal).

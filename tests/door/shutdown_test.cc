@@ -171,5 +171,38 @@ TEST_F(ShutdownTest, CarrierLostDuringTheGoodbyeWritesTheDropFileAndEnds) {
   EXPECT_EQ(caller().closes, 1);
 }
 
+// Whatever ends a call ends it through the one shutdown where the call runs:
+// the goodbye for a caller still there and not turned away at start-up, the
+// drop file written back every time.
+TEST_F(ShutdownTest, EveryWayACallEndsIsShutDownOnceWhereTheCallRuns) {
+  const struct {
+    CallEndReason reason;
+    bool goodbye;
+  } cases[] = {
+      {CallEndReason::kCarrierLost, false},        {CallEndReason::kTimeExpired, true},
+      {CallEndReason::kKeyboardInactivity, true},  {CallEndReason::kSysopExit, true},
+      {CallEndReason::kDriverNotAnswering, true},  {CallEndReason::kOldDos, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reason));
+    DoorTest::SetUp();
+    s().BbsSoftware = "TestBBS";
+    RemoteAnsiCaller();
+    DoorSysSession();
+    s().TimeAdjust = 5;  // the sysop took five minutes away
+    caller().sent.clear();
+    const int closes = caller().closes;
+    bool after = false;
+    EXPECT_TRUE(Ends([&] {
+      RunCall([&] { throw CallEnd{c.reason}; });
+      after = true;
+    }));
+    EXPECT_FALSE(after);
+    EXPECT_EQ(caller().sent.find("Thank you for using") != std::string::npos, c.goodbye);
+    EXPECT_EQ(Line19(), "121");
+    EXPECT_EQ(caller().closes, closes + 1);
+  }
+}
+
 }  // namespace
 }  // namespace gatehouse::testing
