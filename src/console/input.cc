@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
+#include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
 
@@ -241,6 +242,7 @@ void DoorInput(const InputArgs& args) {
   for (;;) {
     DoorTimeWatch();
     RefreshStatusAtHalfMinute(st);
+    KeepWindowSize();
     // A LOCAL session has no carrier to lose, but a hang-up of the sysop's
     // terminal or a request to terminate still ends it in order.
     if (d.LocalMode == 1 ? HangupSignalled() : SerialCarrierLost()) DoorCarrierLost();

@@ -33,7 +33,8 @@ namespace {
 // closes it (a board may hold it too, so it is opened for reading only).
 int g_config_fd = -1;
 
-constexpr int kConfigLines = 6;  // four for every board, two more for GTUSER.BBS
+// Four for every board, two more for GTUSER.BBS, and the character set.
+constexpr int kConfigLines = 7;
 
 PcScreen& LocalScreen() { return Plat().console().Screen(); }
 
@@ -98,10 +99,44 @@ std::string FoldedTail(const std::string& command_tail) {
   return tail;
 }
 
-// IrqNumber, UseFossil and CommandLine from CommandTail.
+// Whether `word` stands alone among the blank-separated words of `tail`.
+bool HasWord(std::string_view tail, std::string_view word) {
+  for (std::size_t at = tail.find(word); at != std::string_view::npos;
+       at = tail.find(word, at + 1)) {
+    const std::size_t end = at + word.size();
+    if ((at == 0 || tail[at - 1] == ' ') && (end == tail.size() || tail[end] == ' ')) return true;
+  }
+  return false;
+}
+
+// The caller's character set, when a word of the command line or a line of
+// the configuration names it: "UTF8" or "CP437". CP437 wins over UTF8.
+void TakeCharset(bool cp437, bool utf8) {
+  DoorSession& s = Session();
+  if (!cp437 && !utf8) return;
+  s.CharsetGiven = 1;
+  s.Utf8On = cp437 ? 0 : 1;
+}
+
+// The command tail with the character-set words blanked: they name no
+// port's interrupt number.
+std::string WithoutCharsetWords(std::string tail) {
+  std::size_t at = 0;
+  while (at < tail.size()) {
+    const std::size_t end = std::min(tail.find(' ', at), tail.size());
+    const std::string_view word = std::string_view(tail).substr(at, end - at);
+    if (word == "/UTF8" || word == "/CP437") tail.replace(at, end - at, end - at, ' ');
+    at = end + 1;
+  }
+  return tail;
+}
+
+// IrqNumber, UseFossil, CommandLine and the character-set words from
+// CommandTail.
 void ReadCommandTail() {
   DoorSession& s = Session();
-  const std::string& tail = s.CommandTail;
+  TakeCharset(HasWord(s.CommandTail, "/CP437"), HasWord(s.CommandTail, "/UTF8"));
+  const std::string tail = WithoutCharsetWords(s.CommandTail);
   if (tail.find_first_of("/*") != std::string::npos) {
     if (tail.find("%IRQ%") != std::string::npos) {
       const char* irq = std::getenv("IRQ");
@@ -113,7 +148,7 @@ void ReadCommandTail() {
     }
   }
   if (tail.find("/FD") != std::string::npos) s.UseFossil = 1;
-  s.CommandLine = tail.substr(0, tail.find(' '));
+  s.CommandLine = s.CommandTail.substr(0, s.CommandTail.find(' '));
 }
 
 void SetLocalSession() {
@@ -148,6 +183,17 @@ DropLines ReadConfiguration() {
   s.SysopFirstName = config[3];
   s.SysopLastName = config[4];
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  // A line after the fourth that reads UTF8 or CP437 names the callers'
+  // character set, unless the command line did.
+  if (s.CharsetGiven == 0) {
+    bool cp437 = false;
+    bool utf8 = false;
+    for (int n = 5; n <= config.count(); ++n) {
+      cp437 = cp437 || UpperCase(config[n]) == "CP437";
+      utf8 = utf8 || UpperCase(config[n]) == "UTF8";
+    }
+    TakeCharset(cp437, utf8);
+  }
   return config;
 }
 
@@ -251,6 +297,7 @@ void DoorStartup(const std::string& command_tail) {
   s.CursorCol = LocalScreen().CursorCol();
   if (s.LocalMode == 1) return;
   OpenCallerPort();
+  if (s.Utf8On == 1) SerialSetUtf8(true);
   SetCarrierLossHandler(DoorCarrierLost);
   EnableCarrierLossEvent(true);
 }

@@ -91,6 +91,14 @@ struct DoorSession {
   int CallerAlarm = 0;        // flag(-1)
   std::string SysopFlag;      // " ", "X" or "N"
   std::string NodeChatFlag;
+  // The caller's terminal takes UTF-8: the caller's transport converts both
+  // ways; everything inside stays code page 437.
+  int Utf8On = 0;             // flag(1)
+  // The board, the command line (/UTF8, /CP437) or the configuration said
+  // which character set the caller has: the ANSI query sends no probe.
+  int CharsetGiven = 0;       // flag(1)
+  // The caller's window as its telnet client reported it; 0 when it did not.
+  int ScreenColumns = 0, ScreenRows = 0;
 
   // --- Time
   std::string LogonTime;      // HH:MM (SFDOORS.DAT: H:M without leading zeros)

@@ -28,6 +28,15 @@ std::int64_t NowMs() {
   return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// A socket of the internet families: a caller's connection straight from
+// the network rather than the board's own plumbing.
+bool IsTcpSocket(int fd) {
+  int domain = 0;
+  socklen_t len = sizeof domain;
+  if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) return false;
+  return domain == AF_INET || domain == AF_INET6;
+}
+
 // A descriptor a caller can be on: a terminal, a socket or a pipe.
 bool IsCallerStream(int fd, struct stat& st) {
   if (fstat(fd, &st) != 0) return false;
@@ -61,20 +70,22 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
   input_quiet_ = false;
   reported_ = false;
   modem_lines_ = false;
-  if (params.fossil) return OpenFossil();
+  if (params.fossil) return params.handle >= 0 ? OpenHandle(params) : OpenFossil(params);
   Restore(out_tty_);
   Restore(in_tty_);
   OpenDevice(params);
   return 0;
 }
 
-int LinuxTransport::OpenFossil() {
+int LinuxTransport::OpenFossil(const SerialOpenParams& params) {
   struct stat in_st {};
   struct stat out_st {};
   if (!IsCallerStream(stdio_in_, in_st) || !IsCallerStream(stdio_out_, out_st)) return 0;
   in_fd_ = stdio_in_;
   out_fd_ = stdio_out_;
   out_is_socket_ = S_ISSOCK(out_st.st_mode);
+  const bool telnet = S_ISSOCK(in_st.st_mode) && (params.telnet || IsTcpSocket(in_fd_));
+  if (!telnet) telnet_server_.reset();
   // Still raw from an earlier Open: the settings kept are the board's.
   if (S_ISCHR(in_st.st_mode) && in_tty_.fd != in_fd_) MakeRaw(in_fd_, in_tty_, nullptr);
   // Output translation belongs to the output's terminal when that is
@@ -84,11 +95,49 @@ int LinuxTransport::OpenFossil() {
     MakeRaw(out_fd_, out_tty_, nullptr);
   }
   open_ = true;
+  if (telnet) StartTelnet();
   return kFossilSignature;
+}
+
+// The caller on a socket the board handed down: it must be one. It is not
+// the door's to close, but no child of the door (the sort, the sysop's
+// shell) may hold it.
+int LinuxTransport::OpenHandle(const SerialOpenParams& params) {
+  struct stat st {};
+  if (fstat(params.handle, &st) != 0 || !S_ISSOCK(st.st_mode)) return 0;
+  const int flags = fcntl(params.handle, F_GETFD);
+  if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(params.handle, F_SETFD, flags | FD_CLOEXEC);
+  in_fd_ = out_fd_ = params.handle;
+  out_is_socket_ = true;
+  open_ = true;
+  StartTelnet();
+  return kFossilSignature;
+}
+
+// The telnet server, and its opening offer, the first time only: a later
+// Open goes on with the negotiation where it stands.
+void LinuxTransport::StartTelnet() {
+  if (telnet_server_) return;
+  telnet_server_ = std::make_unique<TelnetServer>();
+  SendWire(telnet_server_->Start());
+}
+
+bool LinuxTransport::Negotiating() {
+  if (!telnet_server_ || !open_) return false;
+  Pump();
+  return !lost_ && !telnet_server_->Settled();
+}
+
+bool LinuxTransport::WindowSize(int& columns, int& rows) {
+  if (!telnet_server_ || telnet_server_->columns() == 0) return false;
+  columns = telnet_server_->columns();
+  rows = telnet_server_->rows();
+  return true;
 }
 
 void LinuxTransport::OpenDevice(const SerialOpenParams& params) {
   open_ = true;
+  telnet_server_.reset();
   const std::string path = SerialDevicePath(params.port);
   int fd;
   do {
@@ -180,6 +229,17 @@ std::int64_t LinuxTransport::WriteSome(std::string_view bytes) {
 }
 
 bool LinuxTransport::Send(std::string_view bytes) {
+  if (!utf8_ && !telnet_server_) return SendWire(bytes);
+  std::string text;
+  if (utf8_) {
+    Cp437TextToUtf8(bytes, text);
+    bytes = text;
+  }
+  if (!telnet_server_) return SendWire(bytes);
+  return SendWire(telnet_server_->Encode(bytes));
+}
+
+bool LinuxTransport::SendWire(std::string_view bytes) {
   if (!open_ || lost_ || out_fd_ < 0 || HangupSignalled()) return false;
   outbox_.append(bytes);
   return outbox_.size() < kSendBatch || FlushOutput();
@@ -225,8 +285,26 @@ bool LinuxTransport::WriteAll(std::string_view bytes) {
   return true;
 }
 
-// Reads what the caller has sent so far, without waiting, through the
-// telnet filter into the inbox; notices the end of the connection.
+// The caller's bytes through the telnet layer (answering the client's
+// negotiation) and, in a UTF-8 session, into code page 437, to the inbox.
+void LinuxTransport::Take(std::string_view wire) {
+  std::string data;
+  if (telnet_server_) {
+    std::string reply;
+    telnet_server_->Receive(wire, data, reply);
+    if (!reply.empty()) SendWire(reply);
+  } else {
+    telnet_.Filter(wire, data);
+  }
+  if (utf8_) {
+    utf8_in_.Decode(data, inbox_);
+  } else {
+    inbox_ += data;
+  }
+}
+
+// Reads what the caller has sent so far, without waiting, through Take
+// into the inbox; notices the end of the connection.
 void LinuxTransport::Pump() {
   if (!open_ || lost_ || in_fd_ < 0 || input_quiet_) return;
   if (head_ == inbox_.size() || head_ >= 4096) {
@@ -251,7 +329,7 @@ void LinuxTransport::Pump() {
     char buf[4096];
     const ssize_t n = read(in_fd_, buf, sizeof buf);
     if (n > 0) {
-      telnet_.Filter(std::string_view(buf, static_cast<std::size_t>(n)), inbox_);
+      Take(std::string_view(buf, static_cast<std::size_t>(n)));
       // A short read took all there was: quiet until the next wait says
       // otherwise.
       if (static_cast<std::size_t>(n) < sizeof buf) {
@@ -299,6 +377,7 @@ void LinuxTransport::FlushInput() {
   if (isatty(in_fd_)) {
     tcflush(in_fd_, TCIFLUSH);
     telnet_.Reset();
+    utf8_in_.Reset();
     return;
   }
   // A socket or pipe has no input queue to flush: read what is there and

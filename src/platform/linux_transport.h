@@ -1,9 +1,22 @@
 // The caller's connection on Linux.
 //
 // Fossil mode ("/FD"): the caller is on the door's standard input and output,
-// set up by the board (a socket, a pipe or a terminal). Direct mode: a serial
-// device, /dev/ttyS<port-1> or the path in the environment variable
+// set up by the board (a socket, a pipe or a terminal), or on a socket the
+// board handed down by its number (SerialOpenParams::handle). Direct mode: a
+// serial device, /dev/ttyS<port-1> or the path in the environment variable
 // GATEHOUSE_COM<port>.
+//
+// A socket straight from the caller speaks telnet: a handed-down socket, a
+// TCP socket on standard input, or any socket the board says is a telnet
+// one. There the door is the telnet server (TelnetServer): it offers
+// character mode when the connection is first opened, doubles IAC in what
+// it sends and takes CR NUL and CR LF as one Enter. On pipes, terminals and
+// other sockets the board did that already, and incoming negotiation is only
+// stripped (TelnetFilter).
+//
+// With SetUtf8 on, the bytes sent are turned from code page 437 into UTF-8
+// before the telnet layer, and the caller's UTF-8 after it into code page
+// 437.
 //
 // A terminal is put in raw mode for the call (no echo, no line editing, no
 // signal keys, no translation in either direction). A serial device gets its
@@ -35,10 +48,13 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/telnet.h"
+#include "platform/telnet_server.h"
 #include "platform/transport.h"
 
 namespace gatehouse {
@@ -69,6 +85,9 @@ class LinuxTransport final : public Transport {
   void FlushInput() override;
   // The descriptor of the caller's bytes while open with carrier, else -1.
   int WaitFd() const override;
+  void SetUtf8(bool on) override { utf8_ = on; }
+  bool Negotiating() override;
+  bool WindowSize(int& columns, int& rows) override;
 
   // True while open with bytes read and not handed out yet: a wait on
   // WaitFd would not see them.
@@ -102,11 +121,15 @@ class LinuxTransport final : public Transport {
     termios saved{};
   };
 
-  int OpenFossil();
+  int OpenFossil(const SerialOpenParams& params);
+  int OpenHandle(const SerialOpenParams& params);
+  void StartTelnet();
+  bool SendWire(std::string_view bytes);
   void OpenDevice(const SerialOpenParams& params);
   bool MakeRaw(int fd, TtyState& state, const SerialOpenParams* device);
   void Restore(TtyState& state);
   void Pump();
+  void Take(std::string_view wire);
   std::int64_t WriteSome(std::string_view bytes);
   bool WriteAll(std::string_view bytes);
 
@@ -119,6 +142,11 @@ class LinuxTransport final : public Transport {
   bool out_is_socket_ = false;
   TtyState in_tty_, out_tty_;
   TelnetFilter telnet_;
+  // The telnet server of a socket straight from the caller; kept across a
+  // Close and the next Open, like the place in the stream.
+  std::unique_ptr<TelnetServer> telnet_server_;
+  bool utf8_ = false;
+  Utf8ToCp437 utf8_in_;
   std::string inbox_;
   std::size_t head_ = 0;
   bool quiet_between_waits_ = false;

@@ -52,6 +52,17 @@ bool SerialCarrierLost() { return Plat().transport().CarrierLost(); }
 
 void SerialFlushInput() { Plat().transport().FlushInput(); }
 
+void SerialSetUtf8(bool on) { Plat().transport().SetUtf8(on); }
+
+bool SerialNegotiating() {
+  Transport& t = Plat().transport();
+  return t.IsOpen() && t.Negotiating();
+}
+
+bool SerialWindowSize(int& columns, int& rows) {
+  return Plat().transport().WindowSize(columns, rows);
+}
+
 void SetCarrierLossHandler(CarrierLossHandler handler) { g_handler = handler; }
 
 void EnableCarrierLossEvent(bool enabled) { g_enabled = enabled; }

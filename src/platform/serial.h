@@ -34,6 +34,14 @@ int SerialReadChar();
 bool SerialCharWaiting();
 bool SerialCarrierLost();
 void SerialFlushInput();
+// The caller's terminal takes UTF-8 (true) or code page 437 (false); the
+// door's bytes stay code page 437 either way (Transport::SetUtf8).
+void SerialSetUtf8(bool on);
+// True while a telnet client has not answered the offer of character mode.
+bool SerialNegotiating();
+// The caller's window size as its telnet client reported it; false when
+// none was.
+bool SerialWindowSize(int& columns, int& rows);
 
 using CarrierLossHandler = void (*)();
 void SetCarrierLossHandler(CarrierLossHandler handler);

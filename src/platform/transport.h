@@ -1,9 +1,11 @@
 // The caller's connection: what the serial library of a DOS door did.
 //
-// Two real transports exist: the caller on standard input/output ("/FD", the
-// connection the board already set up) and a serial device (a direct port).
-// Tests use a scripted caller instead. Bytes handed out by ReadChar have had
-// telnet negotiation stripped.
+// Two real transports exist: the caller on a connection the board already
+// set up (standard input/output with "/FD", or a socket the board handed
+// down) and a serial device (a direct port). Tests use a scripted caller
+// instead. Bytes handed out by ReadChar have had telnet negotiation
+// stripped. Everything inside the door is code page 437; a transport set to
+// UTF-8 converts at the edge, both ways.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,12 @@ struct SerialOpenParams {
   bool fossil = false;  // true: through the driver the board set up (/FD)
   long speed = 0;       // 0: leave the line speed as the board set it
   int flow = 3;         // 1 XON/XOFF, 2 CTS/RTS, 3 both
+  // With `fossil`: the caller is on this inherited socket instead of
+  // standard input/output (-1: none). It must be a socket.
+  int handle = -1;
+  // With `fossil`: the board says the connection is a telnet one; a socket
+  // then gets the telnet layer even when it is not a TCP one.
+  bool telnet = false;
 };
 
 class Transport {
@@ -51,6 +59,23 @@ class Transport {
   virtual void FlushInput() = 0;
   // The descriptor to wait on for the caller's bytes, -1 when there is none.
   virtual int WaitFd() const = 0;
+
+  // From now on the caller's terminal takes UTF-8: what is sent is turned
+  // from code page 437 into UTF-8, what arrives from UTF-8 into code page
+  // 437 (characters it has no byte for are dropped). False: bytes as they
+  // are.
+  virtual void SetUtf8(bool on) { (void)on; }
+  // True while a telnet client has not yet answered the door's offer of
+  // character mode: until it has, a line-mode client holds what it is sent
+  // to answer in its line buffer.
+  virtual bool Negotiating() { return false; }
+  // The caller's window size as its telnet client reported it; false when
+  // none was.
+  virtual bool WindowSize(int& columns, int& rows) {
+    (void)columns;
+    (void)rows;
+    return false;
+  }
 };
 
 }  // namespace gatehouse

@@ -1,6 +1,8 @@
 #include "screen/clreol.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "screen/status.h"
 #include "dropfile/session.h"
@@ -16,6 +18,11 @@ namespace {
 // and how long the rest of its answer may take once the "[" is in.
 constexpr std::int64_t kAnswerWaitMs = 2000;
 constexpr std::int64_t kAnswerRestMs = 200;
+// How long a telnet client has to answer the offer of character mode.
+constexpr std::int64_t kNegotiationWaitMs = 2000;
+// The probe: "é" in UTF-8, two bytes that a UTF-8 terminal shows in one
+// column and a code page 437 terminal in two.
+constexpr std::string_view kProbe = "\xC3\xA9";
 // Pause after a wake-up that brought no byte from the caller (a local key
 // nobody reads here, a dead line), so such a wait cannot turn into a spin.
 constexpr std::int64_t kIdleStepMs = 50;
@@ -43,6 +50,76 @@ bool ReadUntil(char stop, std::int64_t ms) {
       const std::int64_t rest = deadline - clock.MonotonicMs();
       if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
     }
+  }
+}
+
+// Waits until the caller's telnet client has answered the offer of
+// character mode, or kNegotiationWaitMs. What it types meanwhile is
+// discarded, as the ANSI query would discard it.
+void WaitForCharacterMode() {
+  Clock& clock = Plat().clock();
+  const std::int64_t deadline = clock.MonotonicMs() + kNegotiationWaitMs;
+  while (SerialNegotiating()) {
+    SerialFlushInput();
+    const std::int64_t left = deadline - clock.MonotonicMs();
+    if (left <= 0) return;
+    Plat().WaitForInput(left);
+    if (!SerialCharWaiting() && SerialNegotiating()) {
+      const std::int64_t rest = deadline - clock.MonotonicMs();
+      if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
+    }
+  }
+}
+
+// The column of a cursor-position answer whose "[" has been read: the
+// number after ";" up to "R"; 0 when the answer does not end in time or
+// names no column.
+int ReadAnswerColumn() {
+  Clock& clock = Plat().clock();
+  const std::int64_t deadline = clock.MonotonicMs() + kAnswerRestMs;
+  std::string answer;
+  for (;;) {
+    while (SerialCharWaiting()) {
+      const char c = static_cast<char>(SerialReadChar());
+      if (c == 'R') {
+        const std::size_t semi = answer.find(';');
+        if (semi == std::string::npos) return 0;
+        int col = 0;
+        for (std::size_t i = semi + 1; i < answer.size() && col < 1000; ++i) {
+          if (answer[i] < '0' || answer[i] > '9') return 0;
+          col = col * 10 + (answer[i] - '0');
+        }
+        return col;
+      }
+      if (answer.size() < 16) answer.push_back(c);
+    }
+    const std::int64_t left = deadline - clock.MonotonicMs();
+    if (left <= 0) return 0;
+    Plat().WaitForInput(left);
+    if (!SerialCharWaiting()) {
+      const std::int64_t rest = deadline - clock.MonotonicMs();
+      if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
+    }
+  }
+}
+
+// Asks whether the terminal, which answered the query with the cursor at
+// `column`, takes UTF-8, and blanks the probe's cells again.
+void ProbeUtf8(int column) {
+  DoorSession& d = Session();
+  SerialSend(std::string(kProbe) + d.EscChar + "[6n");
+  int after = 0;
+  if (ReadUntil('[', kAnswerWaitMs)) after = ReadAnswerColumn();
+  // Without a second answer the terminal is taken as the code page 437 one
+  // it most likely is, whose cursor the probe moved by its two bytes.
+  int width = after > 0 ? after - column : static_cast<int>(kProbe.size());
+  if (width < 0 || width > static_cast<int>(kProbe.size())) width = 0;
+  if (width > 0) {
+    SerialSend(std::string(width, '\b') + std::string(width, ' ') + std::string(width, '\b'));
+  }
+  if (after > 0 && width == 1) {
+    d.Utf8On = 1;
+    SerialSetUtf8(true);
   }
 }
 
@@ -102,12 +179,29 @@ void DetectAnsi() {
     d.AnsiOn = -1;
     return;
   }
+  const bool probe = d.CharsetGiven == 0;
+  if (d.AnsiOn == -1 && !probe) return;
+  WaitForCharacterMode();
   SerialFlushInput();
   SerialSend(" " + d.EscChar + "[6n");
-  if (!ReadUntil('[', kAnswerWaitMs)) return;
+  if (!ReadUntil('[', kAnswerWaitMs)) {
+    KeepWindowSize();
+    return;
+  }
   d.AnsiOn = -1;
-  ReadUntil('R', kAnswerRestMs);
+  const int column = ReadAnswerColumn();
+  if (probe && column > 0) ProbeUtf8(column);
   SerialFlushInput();
+  KeepWindowSize();
+}
+
+void KeepWindowSize() {
+  DoorSession& d = Session();
+  int columns = 0;
+  int rows = 0;
+  if (!SerialWindowSize(columns, rows)) return;
+  d.ScreenColumns = columns;
+  d.ScreenRows = rows;
 }
 
 }  // namespace gatehouse
