@@ -135,6 +135,39 @@ TEST_F(StartupTest, CommandTails) {
   }
 }
 
+// The caller's character set: a word of the command line, else a line of
+// the configuration after the fourth; none given leaves it to the probe.
+TEST_F(StartupTest, CharacterSetFromTheCommandLineOrTheConfiguration) {
+  struct Case {
+    const char* tail;
+    const char* config_extra;  // lines after the fourth
+    int given, utf8, irq;
+  } cases[] = {
+      {"QLIST.CFG /FD", "", 0, 0, 0},
+      {"QLIST.CFG /FD /UTF8", "", 1, 1, 0},
+      {"qlist.cfg /utf8 /5", "", 1, 1, 5},  // the word is no interrupt number
+      {"QLIST.CFG /5 /CP437", "", 1, 0, 5},
+      {"QLIST.CFG /UTF8 /CP437", "", 1, 0, 0},
+      {"QLIST.CFG /FD /UTF8X", "", 0, 0, 0},
+      {"QLIST.CFG /FD", "UTF8\r\n", 1, 1, 0},
+      {"QLIST.CFG /FD", "1\r\n1\r\nutf8\r\n", 1, 1, 0},
+      {"QLIST.CFG /FD", "CP437\r\n", 1, 0, 0},
+      {"QLIST.CFG /FD /CP437", "UTF8\r\n", 1, 0, 0},  // the command line wins
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();
+    caller().utf8 = false;
+    Config(std::string("door.sys\r\nTestBBS\r\nPat\r\nSysop\r\n") + c.config_extra);
+    ASSERT_EQ(Start(c.tail), std::nullopt) << c.tail;
+    EXPECT_EQ(s().CharsetGiven, c.given) << c.tail << " " << c.config_extra;
+    EXPECT_EQ(s().Utf8On, c.utf8) << c.tail << " " << c.config_extra;
+    EXPECT_EQ(caller().utf8, c.utf8 == 1) << c.tail;
+    EXPECT_EQ(s().IrqNumber, c.irq) << c.tail;
+    EXPECT_EQ(s().CommandLine, "QLIST.CFG") << c.tail;
+    CloseConfigFile();
+  }
+}
+
 TEST_F(StartupTest, ConfigurationAndDerivedFields) {
   platform.sim().Set(DateTime{1993, 12, 10, 18, 7, 45});
   ASSERT_EQ(Start("QLIST.CFG /FD"), std::nullopt);

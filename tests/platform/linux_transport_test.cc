@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -440,6 +441,150 @@ TEST_F(SocketCallerTest, HangUpAndTerminateSignalsAreALostCarrier) {
   sigaction(SIGHUP, &old_hup, nullptr);
   sigaction(SIGTERM, &old_term, nullptr);
   sigaction(SIGPIPE, &old_pipe, nullptr);
+}
+
+}  // namespace
+}  // namespace gatehouse
+
+namespace gatehouse {
+namespace {
+
+// Telnet bytes, spelled out.
+const std::string kIac = "\xff", kWill = "\xfb", kDo = "\xfd", kDont = "\xfe", kSb = "\xfa",
+                  kSe = "\xf0";
+const std::string kOffer = kIac + kWill + "\x01" + kIac + kWill + "\x03" + kIac + kDo +
+                           std::string(1, '\0') + kIac + kWill + std::string(1, '\0') + kIac +
+                           kDo + "\x1f";
+
+// A connected pair of TCP sockets on the loopback: the caller's end and the
+// door's, as a board's listener hands it over.
+struct TcpPair {
+  TcpPair() {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      close(listener);
+      return;
+    }
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    close(listener);
+  }
+  ~TcpPair() {
+    for (int fd : {caller, door}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  int caller = -1, door = -1;
+};
+
+// Which connections get the telnet layer: a TCP socket, a socket handed
+// down, and any socket the board says speaks telnet; not a socket pair the
+// board keeps for itself, a pipe or a terminal.
+TEST(TelnetLayerTest, ChosenByWhatTheCallerIsOn) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  {
+    LinuxTransport t(tcp.door, tcp.door);
+    ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+    EXPECT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer) << "TCP on standard input";
+    EXPECT_TRUE(t.Negotiating());
+  }
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  {
+    LinuxTransport t(sv[1], sv[1]);
+    ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+    EXPECT_TRUE(t.Send("x"));
+    EXPECT_EQ(ReadFrom(sv[0], 1), "x") << "the board's own socket pair: no negotiation";
+    EXPECT_FALSE(t.Negotiating());
+  }
+  {
+    LinuxTransport t(-1, -1);
+    SerialOpenParams said = kFossil;
+    said.telnet = true;
+    ASSERT_EQ(LinuxTransport(sv[1], sv[1]).Open(said), kFossilSignature);
+    EXPECT_EQ(ReadFrom(sv[0], kOffer.size()), kOffer) << "a board that says telnet";
+    SerialOpenParams handed = kFossil;
+    handed.handle = sv[1];
+    ASSERT_EQ(t.Open(handed), kFossilSignature);
+    EXPECT_EQ(ReadFrom(sv[0], kOffer.size()), kOffer) << "a socket handed down";
+    EXPECT_NE(fcntl(sv[1], F_GETFD) & FD_CLOEXEC, 0) << "no child of the door inherits it";
+    EXPECT_TRUE(t.Send("y"));
+    EXPECT_EQ(ReadFrom(sv[0], 1), "y");
+  }
+  close(sv[0]);
+  close(sv[1]);
+  // A handle that is no socket (a pipe, a closed number) is refused.
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  for (int handle : {p[0], 999}) {
+    LinuxTransport t(-1, -1);
+    SerialOpenParams handed = kFossil;
+    handed.handle = handle;
+    EXPECT_EQ(t.Open(handed), 0) << handle;
+  }
+  close(p[0]);
+  close(p[1]);
+}
+
+// A line-mode client: it holds its keys until Enter and sends CR LF, until
+// the door's offer turns it to character mode.
+TEST(TelnetLayerTest, LineModeClientIsAnsweredAndItsEnterIsOneKey) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  LinuxTransport t(tcp.door, tcp.door);
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  ASSERT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer);
+  WriteTo(tcp.caller, "s\r\n" + kIac + kDo + "\x01" + kIac + kDo + "\x03" + kIac + "\xfb\x1f" +
+                          kIac + kSb + "\x1f" + std::string("\x00\x50\x00\x19", 4) + kIac + kSe);
+  AwaitInput(t);
+  std::string keys;
+  for (int c; (c = t.ReadChar()) >= 0;) keys.push_back(static_cast<char>(c));
+  EXPECT_EQ(keys, "s\r");
+  EXPECT_FALSE(t.Negotiating());
+  int columns = 0, rows = 0;
+  ASSERT_TRUE(t.WindowSize(columns, rows));
+  EXPECT_EQ(columns, 80);
+  EXPECT_EQ(rows, 25);
+  // Character mode now: CR NUL is one Enter too.
+  WriteTo(tcp.caller, std::string("q\r\0", 3));
+  AwaitInput(t);
+  EXPECT_EQ(t.ReadChar(), 'q');
+  EXPECT_EQ(t.ReadChar(), '\r');
+  EXPECT_EQ(t.ReadChar(), -1);
+  // A byte 255 of the door's text goes out doubled.
+  EXPECT_TRUE(t.Send("a\xff" "b"));
+  EXPECT_EQ(ReadFrom(tcp.caller, 4), "a\xff\xff" "b");
+}
+
+TEST(TelnetLayerTest, Utf8SessionConvertsAtTheEdgeBothWays) {
+  TcpPair tcp;
+  ASSERT_GE(tcp.door, 0);
+  LinuxTransport t(tcp.door, tcp.door);
+  ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  ASSERT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer);
+  t.SetUtf8(true);
+  EXPECT_TRUE(t.Send("\xc9\xcd\xbb\xff\x1b[0m"));
+  const std::string expected = "╔═╗\u00a0\x1b[0m";
+  EXPECT_EQ(ReadFrom(tcp.caller, expected.size()), expected) << "255 is a glyph: no IAC in UTF-8";
+  // "é" split between two writes, a euro sign with no CP437 form.
+  WriteTo(tcp.caller, "\xc3");
+  WriteTo(tcp.caller, "\xa9€!");
+  AwaitInput(t);
+  std::string keys;
+  for (int i = 0; i < 50 && keys.size() < 2; ++i) {
+    for (int c; (c = t.ReadChar()) >= 0;) keys.push_back(static_cast<char>(c));
+    if (keys.size() < 2) AwaitInput(t);
+  }
+  EXPECT_EQ(keys, "\x82!");
 }
 
 }  // namespace

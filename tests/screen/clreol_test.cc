@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/serial.h"
 #include "screen/display.h"
@@ -160,6 +161,7 @@ TEST_F(DetectAnsiTest, LocalSessionIsAnsiAtOnce) {
 }
 
 TEST_F(DetectAnsiTest, AnsweringTerminalTurnsAnsiOnAndItsAnswerIsDiscarded) {
+  s().CharsetGiven = 1;
   AnswerAfter(Sec(0.3));
   const std::int64_t start = Now();
   DetectAnsi();
@@ -167,6 +169,89 @@ TEST_F(DetectAnsiTest, AnsweringTerminalTurnsAnsiOnAndItsAnswerIsDiscarded) {
   EXPECT_EQ(s().AnsiOn, -1);
   EXPECT_LT(Now() - start, Sec(2)) << "ends as soon as the answer is in";
   EXPECT_FALSE(SerialCharWaiting());
+}
+
+// The caller's terminal answers each query with the cursor at `columns`,
+// one after the other.
+class Utf8ProbeTest : public DetectAnsiTest {
+ protected:
+  void AnswerColumns(std::vector<int> columns) {
+    caller().on_send = [this, columns, n = std::size_t{0}](std::string_view bytes) mutable {
+      if (bytes.find("[6n") == std::string_view::npos || n == columns.size()) return;
+      caller().At(Now() + Sec(0.1), "\e[5;" + std::to_string(columns[n++]) + "R");
+    };
+  }
+};
+
+TEST_F(Utf8ProbeTest, OneColumnForTheProbeIsAUtf8Terminal) {
+  AnswerColumns({2, 3});
+  DetectAnsi();
+  EXPECT_EQ(s().AnsiOn, -1);
+  EXPECT_EQ(s().Utf8On, 1);
+  EXPECT_TRUE(caller().utf8);
+  // The probe is "é" in UTF-8; its one cell is blanked again.
+  EXPECT_EQ(Visible(caller().sent), Visible(" \e[6n\xC3\xA9\e[6n\b \b"));
+  EXPECT_FALSE(SerialCharWaiting());
+}
+
+TEST_F(Utf8ProbeTest, OtherWidthsAreACp437Terminal) {
+  struct Case {
+    std::vector<int> columns;
+    std::string erase;
+  };
+  const Case cases[] = {
+      {{2, 4}, "\b\b  \b\b"},  // the two bytes as two glyphs
+      {{7, 7}, ""},              // the cursor did not move: nothing to blank
+      {{2}, "\b\b  \b\b"},     // no second answer: taken as code page 437
+      {{10, 2}, ""},             // nonsense: nothing blanked
+  };
+  for (const Case& c : cases) {
+    caller().sent.clear();
+    s().Utf8On = 0;
+    AnswerColumns(c.columns);
+    DetectAnsi();
+    EXPECT_EQ(s().Utf8On, 0) << c.columns.size();
+    EXPECT_FALSE(caller().utf8);
+    EXPECT_EQ(Visible(caller().sent), Visible(" \e[6n\xC3\xA9\e[6n" + c.erase));
+  }
+}
+
+TEST_F(Utf8ProbeTest, NoProbeWhenTheCharacterSetIsGivenOrTheTerminalIsSilent) {
+  s().CharsetGiven = 1;
+  AnswerColumns({2, 3});
+  DetectAnsi();
+  EXPECT_EQ(Visible(caller().sent), Visible(" \e[6n"));
+  EXPECT_EQ(s().Utf8On, 0);
+
+  s().CharsetGiven = 0;
+  caller().sent.clear();
+  caller().on_send = nullptr;
+  DetectAnsi();
+  EXPECT_EQ(Visible(caller().sent), Visible(" \e[6n")) << "no answer: no probe";
+}
+
+// A drop file that says ANSI, with the character set given: nothing is
+// asked and nothing waited for.
+TEST_F(Utf8ProbeTest, AnsiFromTheDropFileAndCharsetGivenAskNothing) {
+  s().AnsiOn = -1;
+  s().CharsetGiven = 1;
+  const std::int64_t start = Now();
+  DetectAnsi();
+  EXPECT_EQ(caller().sent, "");
+  EXPECT_EQ(Now(), start);
+  // Without the character set, the query goes out for the probe's sake.
+  s().CharsetGiven = 0;
+  AnswerColumns({2, 3});
+  DetectAnsi();
+  EXPECT_EQ(s().Utf8On, 1);
+}
+
+TEST_F(DetectAnsiTest, WindowSizeReportedIsKeptInTheSession) {
+  caller().columns = 132;
+  caller().rows = 50;
+  DetectAnsi();
+  EXPECT_EQ(s().ScreenColumns, 132);
+  EXPECT_EQ(s().ScreenRows, 50);
 }
 
 TEST_F(DetectAnsiTest, AnswerInPiecesIsReadUpToItsEndOnly) {

@@ -53,6 +53,18 @@ class ScriptedTransport final : public Transport {
   bool CarrierLost() override;
   void FlushInput() override;
   int WaitFd() const override { return -1; }
+  // The door's word on the caller's character set, kept for tests: bytes
+  // are not converted here.
+  void SetUtf8(bool on) override { utf8 = on; }
+  bool utf8 = false;
+  // A window size as a telnet client reports it; 0: none reported.
+  bool WindowSize(int& c, int& r) override {
+    if (columns == 0) return false;
+    c = columns;
+    r = rows;
+    return true;
+  }
+  int columns = 0, rows = 0;
 
  private:
   struct Arrival {
