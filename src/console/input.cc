@@ -118,7 +118,9 @@ void WordWrap(LineState& st) {
 Step Printable(LineState& st, const std::string& remote, const std::string& local) {
   DoorSession& d = Session();
   const InputArgs& a = st.args;
-  if (Above(remote, '\x7f') || Above(local, '\x7f')) return Step::kGoOn;
+  // Bytes above 127 are ignored, but for a UTF-8 caller's: those are the
+  // code page 437 letters its characters were turned into at the transport.
+  if ((Above(remote, '\x7f') && d.Utf8On != 1) || Above(local, '\x7f')) return Step::kGoOn;
   d.LastKeyTime = DoorSecondsNow();
   d.RawEcho = 1;
   if (a.maxLen > 0 && a.autoEnter == 0 && st.Length() == static_cast<std::size_t>(a.maxLen)) {

@@ -112,6 +112,19 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"BackspaceFreesRoomAtMaxLen", 2, 0, "ab\bcd\r", "ac", "ab\b \bc\a\r\n"}),
     [](const ::testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
 
+// A UTF-8 caller's characters arrive as the code page 437 bytes they were
+// turned into: letters, kept; a local key above 127 is still ignored.
+TEST_F(InputTest, Utf8CallersLettersAboveAsciiAreKept) {
+  s().Utf8On = 1;
+  caller().At(Sec(1), "Caf\x82 \x81\r");
+  DoorInput(kLine);
+  EXPECT_EQ(Visible(s().InputLine), Visible("Caf\x82 \x81"));
+  local().KeyAt(Sec(2), "\x82");
+  local().KeyAt(Sec(3), "\r");
+  DoorInput(kLine);
+  EXPECT_EQ(s().InputLine, "");
+}
+
 TEST_F(InputTest, LineFeedAfterEnterDoesNoHarm) {
   caller().At(Sec(1), "ab\r\ncd\r\n");
   DoorInput(kLine);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -114,9 +117,64 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   fd_ = master;
 }
 
+namespace {
+
+// A connected pair of loopback TCP sockets: {caller's end, door's end}.
+std::pair<int, int> TcpConnection() {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int caller = -1;
+  int door = -1;
+  if (listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      listen(listener, 1) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+      door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+  }
+  if (listener >= 0) close(listener);
+  if (door < 0) {
+    if (caller >= 0) close(caller);
+    throw std::runtime_error("no loopback TCP connection");
+  }
+  return {caller, door};
+}
+
+}  // namespace
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env,
+                         const CallerSocket& socket) {
+  int caller = -1;
+  int door = -1;
+  if (socket.tcp) {
+    std::tie(caller, door) = TcpConnection();
+  } else {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+      throw std::runtime_error("socketpair failed");
+    }
+    caller = sv[0];
+    door = sv[1];
+  }
+  if (socket.handle >= 3) {
+    const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    Spawn(dir, args, env, "qlist", null_fd, door, socket.handle);
+    close(null_fd);
+  } else {
+    Spawn(dir, args, env, "qlist", door);
+  }
+  close(door);
+  fd_ = caller;
+}
+
 void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env, const std::string& program,
-                        int door_fd) {
+                        int door_fd, int handle_fd, int handle) {
   const std::string path = BinDir() + "/" + program;
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -124,6 +182,10 @@ void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& 
     if (chdir(dir.c_str()) != 0) _exit(126);
     dup2(door_fd, 0);
     dup2(door_fd, 1);
+    // The copy is inherited (dup2 clears close-on-exec; a descriptor that
+    // already has the number keeps it, so clear it there).
+    if (handle_fd == handle) fcntl(handle, F_SETFD, 0);
+    if (handle_fd >= 0 && handle_fd != handle) dup2(handle_fd, handle);
     int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     setenv("PATH", (BinDir() + ":/usr/bin:/bin").c_str(), 1);
@@ -154,6 +216,7 @@ bool DoorProcess::ReadSome(int timeout_ms) {
   const ssize_t n = read(fd_, buf, sizeof buf);
   if (n <= 0) return false;
   received_.append(buf, static_cast<std::size_t>(n));
+  AnswerFurtherQueries();
   return true;
 }
 
@@ -199,9 +262,21 @@ void DoorProcess::Send(std::string_view bytes) {
 }
 
 bool DoorProcess::AnswerAnsiQuery(int timeout_ms) {
-  if (WaitFor("\x1b[6n", timeout_ms) == std::string::npos) return false;
+  const std::size_t end = WaitFor("\x1b[6n", timeout_ms);
+  if (end == std::string::npos) return false;
   Send("\x1b[1;1R");
+  answered_to_ = end;
+  AnswerFurtherQueries();
   return true;
+}
+
+void DoorProcess::AnswerFurtherQueries() {
+  if (answered_to_ == std::string::npos) return;
+  for (std::size_t at = received_.find("\x1b[6n", answered_to_); at != std::string::npos;
+       at = received_.find("\x1b[6n", answered_to_)) {
+    Send("\x1b[1;3R");
+    answered_to_ = at + 4;
+  }
 }
 
 void DoorProcess::HangUp() {

@@ -37,6 +37,15 @@ struct PseudoPort {
   std::string variable;
 };
 
+// The caller on a socket the way a board that speaks telnet itself hands it
+// over: a loopback TCP connection (`tcp`) or a socket pair, as the door's
+// standard input/output, or (`handle` 3 or more) handed down as that
+// descriptor number with standard input/output on /dev/null.
+struct CallerSocket {
+  bool tcp = false;
+  int handle = -1;
+};
+
 class DoorProcess {
  public:
   // Runs `program` (a name in BinDir) with `args` in `dir`; the caller's end
@@ -52,6 +61,9 @@ class DoorProcess {
   // as hung up before the door has opened the slave.
   DoorProcess(const std::string& dir, const std::vector<std::string>& args,
               std::map<std::string, std::string> env, const PseudoPort& port);
+  // Runs qlist with the caller on `socket`; its caller's end is kept here.
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env, const CallerSocket& socket);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -63,7 +75,10 @@ class DoorProcess {
   // Reads whatever arrives for `ms` milliseconds.
   void Drain(int ms);
   void Send(std::string_view bytes);
-  // Answers the door's cursor-position query the way an ANSI terminal does.
+  // Answers the door's cursor-position query the way an ANSI terminal does
+  // (the cursor at column 1); from then on every further query (the door's
+  // UTF-8 probe) is answered as a code page 437 terminal answers it, with
+  // the cursor two columns on.
   bool AnswerAnsiQuery(int timeout_ms = 15000);
   // Closes the caller's end: the caller hangs up.
   void HangUp();
@@ -78,16 +93,21 @@ class DoorProcess {
 
  private:
   // Starts `program` with `door_fd` as its fd 0 and 1.
+  // With `handle_fd` >= 0 it is also handed down as descriptor `handle`.
   void Spawn(const std::string& dir, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env, const std::string& program,
-             int door_fd);
+             int door_fd, int handle_fd = -1, int handle = -1);
   bool ReadSome(int timeout_ms);
+  void AnswerFurtherQueries();
   pid_t pid_ = -1;
   int fd_ = -1;
   int port_slave_fd_ = -1;
   bool exited_ = false;
   int status_ = 0;
   std::string received_;
+  // Queries before this offset of received_ are answered; npos: none are
+  // answered here.
+  std::size_t answered_to_ = std::string::npos;
 };
 
 // CPU time (user + system) of a process in clock ticks, from /proc/PID/stat.
