@@ -14,6 +14,7 @@
 #include "console/caller_port.h"
 #include "console/watch.h"
 #include "base/errors.h"
+#include "door/sysop_log.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
@@ -207,7 +208,7 @@ struct FormatName {
 };
 
 // Tested in this order; the first that holds decides.
-constexpr std::array<FormatName, 10> kFormatNames = {{
+constexpr std::array<FormatName, 11> kFormatNames = {{
     {Match::kEndsWith, "PCBOARD.SYS", kPcboardSys},
     {Match::kEndsWith, "USERS.SYS", kUsersSys},
     {Match::kEndsWith, "DOOR.SYS", kDoorSys},
@@ -218,6 +219,7 @@ constexpr std::array<FormatName, 10> kFormatNames = {{
     {Match::kEndsWith, "USERINFO.DAT", kUserinfoDat},
     {Match::kEndsWith, "GTUSER.BBS", kGtuserBbs},
     {Match::kEndsWith, "TRIBBS.SYS", kTribbsSys},
+    {Match::kEndsWith, "DOOR32.SYS", kDoor32Sys},
 }};
 
 bool Matches(const FormatName& f, std::string_view path) {
@@ -296,7 +298,15 @@ void DoorStartup(const std::string& command_tail) {
   s.CursorRow = LocalScreen().CursorRow();
   s.CursorCol = LocalScreen().CursorCol();
   if (s.LocalMode == 1) return;
-  OpenCallerPort();
+  try {
+    OpenCallerPort();
+  } catch (const CallEnd&) {
+    if (CallerOnDoor32Socket()) {
+      SysopLog("DOOR32.SYS", "line 2 names " + std::to_string(s.CommHandle) +
+                                 ", which is no socket the door holds: the call cannot go on");
+    }
+    throw;
+  }
   if (s.Utf8On == 1) SerialSetUtf8(true);
   SetCarrierLossHandler(DoorCarrierLost);
   EnableCarrierLossEvent(true);

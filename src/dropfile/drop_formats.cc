@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include "dropfile/callinfo_bbs.h"
 #include "dropfile/chain_txt.h"
+#include "dropfile/door32_sys.h"
 #include "dropfile/door_sys.h"
 #include "dropfile/dorinfo_def.h"
 #include "dropfile/getsys.h"
@@ -35,7 +36,7 @@ struct DropFileFormat {
 // to the session, a Write that sets the count of lines written back and the
 // managed lines, and one TextFormat constant), add a row here, and teach
 // start-up its name (door/startup.cc, kFormatNames).
-const std::array<DropFileFormat, 10> kFormats = {{
+const std::array<DropFileFormat, 11> kFormats = {{
     {kPcboardSys, nullptr, ReadPcboardSys, WritePcboardSys},
     {kUsersSys, nullptr, ReadUsersSys, WriteUsersSys},
     {kDoorSys, &kDoorSysFormat, nullptr, nullptr},
@@ -46,6 +47,7 @@ const std::array<DropFileFormat, 10> kFormats = {{
     {kUserinfoDat, &kUserinfoDatFormat, nullptr, nullptr},
     {kGtuserBbs, &kGtuserBbsFormat, nullptr, nullptr},
     {kTribbsSys, &kTribbsSysFormat, nullptr, nullptr},
+    {kDoor32Sys, &kDoor32SysFormat, nullptr, nullptr},
 }};
 
 const DropFileFormat* Find(int type) {

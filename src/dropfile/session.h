@@ -35,6 +35,7 @@ enum DropFormat : int {
   kUserinfoDat = 8,
   kGtuserBbs = 9,
   kTribbsSys = 10,
+  kDoor32Sys = 11,
 };
 
 struct DoorSession {
@@ -80,6 +81,10 @@ struct DoorSession {
   int ErrorCorrected = 0;     // encoding of the format it came from (1 or -1)
   std::string ConnectText;
   std::string RecordLockingText;
+  // DOOR32.SYS lines 1 and 2: 0 local, 1 serial, 2 telnet; the caller's
+  // socket (type 2) or port (type 1).
+  int CommType = 0;
+  Long CommHandle = 0;
 
   // --- Terminal and console toggles
   int AnsiOn = 0;             // flag(-1)

@@ -70,7 +70,7 @@ int LinuxTransport::Open(const SerialOpenParams& params) {
   input_quiet_ = false;
   reported_ = false;
   modem_lines_ = false;
-  if (params.fossil) return params.handle >= 0 ? OpenHandle(params) : OpenFossil(params);
+  if (params.fossil) return params.handle != -1 ? OpenHandle(params) : OpenFossil(params);
   Restore(out_tty_);
   Restore(in_tty_);
   OpenDevice(params);
@@ -104,7 +104,7 @@ int LinuxTransport::OpenFossil(const SerialOpenParams& params) {
 // shell) may hold it.
 int LinuxTransport::OpenHandle(const SerialOpenParams& params) {
   struct stat st {};
-  if (fstat(params.handle, &st) != 0 || !S_ISSOCK(st.st_mode)) return 0;
+  if (params.handle < 0 || fstat(params.handle, &st) != 0 || !S_ISSOCK(st.st_mode)) return 0;
   const int flags = fcntl(params.handle, F_GETFD);
   if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(params.handle, F_SETFD, flags | FD_CLOEXEC);
   in_fd_ = out_fd_ = params.handle;

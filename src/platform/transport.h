@@ -23,7 +23,9 @@ struct SerialOpenParams {
   long speed = 0;       // 0: leave the line speed as the board set it
   int flow = 3;         // 1 XON/XOFF, 2 CTS/RTS, 3 both
   // With `fossil`: the caller is on this inherited socket instead of
-  // standard input/output (-1: none). It must be a socket.
+  // standard input/output (-1: none). It must be a socket; another
+  // negative value names none and is refused like a descriptor that is no
+  // socket.
   int handle = -1;
   // With `fossil`: the board says the connection is a telnet one; a socket
   // then gets the telnet layer even when it is not a TCP one.

@@ -283,7 +283,7 @@ TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
       {"PCBOARD.SYS", 1, 50},       {"C:\\PCB\\USERS.SYS", 2, 55}, {"CALLINFO.BBS", 4, 20},
       {"CHAIN.TXT", 5, 130},        {"DORINFO1.DEF", 6, 40},       {"\\WC\\DORINFO.DEF", 6, 40},
       {"X\\DORINFOA.DEF", 6, 40}, {"SFDOORS.DAT", 7, 120},       {"GTUSER.BBS", 9, 45},
-      {"TRIBBS.SYS", 10, 73},
+      {"TRIBBS.SYS", 10, 73},       {"/bbs/node3/door32.sys", 11, 32},
   };
   for (const Case& c : cases) {
     DoorTest::SetUp();
@@ -410,6 +410,56 @@ TEST_F(StartupTest, AnUnknownDropFileNameShowsTheFormats) {
   EXPECT_EQ(screen().Bells(), 1);
   EXPECT_EQ(platform.sim().MonotonicMs(), Sec(3));
   EXPECT_EQ(caller().sent, "");
+}
+
+// DOOR32.SYS names the connection: the socket of line 2 as a telnet one
+// (standard input/output with /FD), the serial port of line 2, or none.
+TEST_F(StartupTest, Door32SysOpensTheConnectionItNames) {
+  struct Case {
+    const char* type;
+    const char* tail;
+    int opens;
+    bool fossil;
+    int handle, port;
+    bool telnet;
+  } cases[] = {
+      {"2", "QLIST.CFG", 1, true, 6, 0, true},
+      {"2", "QLIST.CFG /FD", 1, true, -1, 0, true},
+      {"1", "QLIST.CFG", 1, false, -1, 6, false},
+      {"1", "QLIST.CFG /FD", 1, true, -1, 6, false},
+      {"0", "QLIST.CFG", 0, false, -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    DoorTest::SetUp();
+    caller().opens = 0;
+    Config("door32.sys\r\nTestBBS\r\nPat\r\nSysop\r\n");
+    Write("door32.sys", std::string(c.type) + "\r\n6\r\n38400\r\nExample BBS\r\n1\r\n" +
+                            "John Q Smith\r\nJQ\r\n110\r\n126\r\n1\r\n3\r\n");
+    ASSERT_EQ(Start(c.tail), std::nullopt) << c.type << " " << c.tail;
+    EXPECT_EQ(s().DropFileType, 11);
+    EXPECT_EQ(s().LocalMode, c.opens == 0 ? 1 : 0);
+    EXPECT_EQ(caller().opens, c.opens) << c.type << " " << c.tail;
+    if (c.opens == 0) continue;
+    const SerialOpenParams& p = caller().last_open;
+    EXPECT_EQ(p.fossil, c.fossil) << c.type << " " << c.tail;
+    EXPECT_EQ(p.handle, c.handle) << c.type << " " << c.tail;
+    EXPECT_EQ(p.port, c.port) << c.type << " " << c.tail;
+    EXPECT_EQ(p.telnet, c.telnet) << c.type << " " << c.tail;
+    CloseConfigFile();
+  }
+}
+
+// A socket the door cannot use ends the call as a missing driver does, and
+// the sysop's log says which line to look at.
+TEST_F(StartupTest, Door32SysSocketThatIsNoneEndsTheCallAndIsLogged) {
+  caller().fossil_answer = 0;
+  Config("door32.sys\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  Write("door32.sys", "2\r\n99999\r\n38400\r\nB\r\n1\r\nJ S\r\nJ\r\n10\r\n60\r\n1\r\n1\r\n");
+  EXPECT_TRUE(Ends([this] { Start("QLIST.CFG"); }));
+  EXPECT_EQ(caller().last_open.handle, -2) << "a number no descriptor has";
+  EXPECT_NE(caller().sent.find("Fossil driver not initialized!"), std::string::npos);
+  EXPECT_NE(Read("QLIST.LOG").find("DOOR32.SYS: line 2 names 99999"), std::string::npos)
+      << Read("QLIST.LOG");
 }
 
 TEST_F(StartupTest, AFossilThatDoesNotAnswerEndsTheCallWithAGoodbye) {

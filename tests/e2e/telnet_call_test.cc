@@ -115,6 +115,46 @@ TEST_F(TelnetCall, LineModeClientOnTcpEndsInCharacterModeAndGetsTheAnsiMenu) {
   Quit(door, client);
 }
 
+// A board that writes only DOOR32.SYS and hands the caller's socket down
+// as descriptor 5 (a socket pair here: the board says it is telnet). No /FD:
+// the door finds the caller by the drop file, offers character mode to the
+// line-mode client, takes ANSI from the emulation line, and writes the file
+// back with the time left.
+TEST_F(TelnetCall, Door32SysCallOnAHandedDownSocket) {
+  dir.Write("QLIST.CFG", dir.path() + "/DOOR32.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  dir.Write("door32.sys",
+            "2\r\n5\r\n38400\r\nExample BBS 1.0\r\n17\r\nJohn Q Smith\r\nJQ\r\n110\r\n126\r\n1\r\n3\r\n");
+  DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/CP437"}, {},
+                   CallerSocket{.tcp = false, .handle = 5});
+  TelnetClient client(door);
+  ASSERT_NE(door.WaitFor(IAC + WILL + SGA), std::string::npos) << door.received();
+  client.Type("x");
+  ASSERT_TRUE(client.TakeCharacterMode());
+  // ANSI from the drop file and the character set given: no query at all.
+  ASSERT_TRUE(client.WaitForData(kMenuTop)) << client.Data();
+  EXPECT_EQ(door.received().find("\x1b[6n"), std::string::npos);
+  EXPECT_NE(client.Data().find("\x1b[0;33;40m   " + kMenuTop), std::string::npos);
+  const std::size_t menu_end = client.Data().size();
+  client.Type("s");
+  ASSERT_TRUE(client.WaitForData("Area Code", menu_end));
+  const std::size_t asked = client.Data().size();
+  client.Type("413\r");
+  ASSERT_TRUE(client.WaitForData("Pioneer Valley Board", asked));
+  client.Type("\r");
+  ASSERT_TRUE(client.WaitForData("Choose Option Wanted", asked));
+  door.Drain(300);
+  client.Type("q");
+  EXPECT_TRUE(client.WaitForData("reloads.")) << client.Data();
+  EXPECT_EQ(door.Wait(), 0);
+  const std::vector<std::string> lines = CrLfLines(dir.Read("door32.sys"));
+  ASSERT_EQ(lines.size(), 11u) << dir.Read("door32.sys");
+  EXPECT_EQ(lines[1], "5");
+  EXPECT_EQ(lines[5], "John Q Smith");
+  EXPECT_GE(std::stoi(lines[8]), 124);
+  EXPECT_LE(std::stoi(lines[8]), 126);
+  EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.Read("GHOUSE.ERR");
+}
+
 // A byte 255 in the door's text would start a telnet command: it goes out
 // doubled, and the caller's telnet client shows the one character.
 TEST_F(TelnetCall, Byte255InAListLineGoesOutDoubled) {

@@ -31,6 +31,7 @@ void ScriptedTransport::Deliver() {
 
 int ScriptedTransport::Open(const SerialOpenParams& params) {
   ++opens;
+  last_open = params;
   open_ = true;
   return params.fossil ? fossil_answer : 0;
 }

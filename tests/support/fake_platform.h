@@ -38,6 +38,7 @@ class ScriptedTransport final : public Transport {
   // What Open answers in fossil mode.
   int fossil_answer = kFossilSignature;
   int opens = 0, closes = 0;
+  SerialOpenParams last_open;  // what the last Open was asked
 
   // The time of the next scripted arrival or hang-up, -1 when none.
   std::int64_t NextEventMs() const;
