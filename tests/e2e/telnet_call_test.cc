@@ -10,6 +10,7 @@
 
 #include "e2e/caller_bytes.h"
 #include "e2e/door_process.h"
+#include "e2e/terminal_model.h"
 #include "platform/telnet.h"
 
 namespace gatehouse::e2e {
@@ -214,6 +215,30 @@ TEST_F(TelnetCall, Utf8TerminalGetsUtf8AndItsTypingIsStoredAsCp437) {
       << dir.Read("BBSLIST.TXT");
 }
 
+// What a UTF-8 caller reads: the menu's box drawing as box drawing, on both
+// kinds of terminal.
+TEST_F(TelnetCall, Utf8CallerSeesBoxDrawing) {
+  SKIP_WITHOUT_TERMINAL_MODEL();
+  DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/FD"}, {}, CallerSocket{.tcp = true});
+  TelnetClient client(door);
+  ASSERT_TRUE(client.TakeCharacterMode());
+  ASSERT_NE(door.WaitFor("\x1b[6n"), std::string::npos);
+  door.Send("\x1b[1;2R");
+  ASSERT_NE(door.WaitFor("\xC3\xA9\x1b[6n"), std::string::npos);
+  door.Send("\x1b[1;3R");
+  ASSERT_TRUE(client.WaitForData("[Q]uit Back To The BBS"));
+  door.Drain(300);
+  for (TerminalType type : kCallerTerminals) {
+    SCOPED_TRACE(TerminalName(type));
+    const TerminalScreen screen = ScreenOf(client.Data(), type, StreamEncoding::kUtf8);
+    EXPECT_EQ(screen.RowOf("   " + kMenuTopUtf8), 2) << screen.Dump();
+    EXPECT_TRUE(screen.Shows("║  [Q]uit Back To The BBS              ║")) << screen.Dump();
+    EXPECT_TRUE(screen.Shows("╚" + kMenuTopUtf8.substr(3, kMenuTopUtf8.size() - 6) + "╝"))
+        << screen.Dump();
+  }
+  Quit(door, client);
+}
+
 // /UTF8 says so at once: no probe, UTF-8 from the first byte.
 TEST_F(TelnetCall, Utf8WordSendsNoProbe) {
   DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/FD", "/UTF8"}, {},
@@ -234,7 +259,22 @@ TEST_F(TelnetCall, Cp437TerminalGetsCp437AndTheProbeLeavesNoTrace) {
   ASSERT_TRUE(client.TakeCharacterMode());
   ASSERT_TRUE(door.AnswerAnsiQuery());  // 1;1, then 1;3 for the probe
   ASSERT_TRUE(client.WaitForData(kMenuTop)) << client.Data();
-  EXPECT_NE(client.Data().find("\xC3\xA9\x1b[6n\b\b  \b\b"), std::string::npos);
+  const std::string data = client.Data();
+  const std::string probe = "\xC3\xA9\x1b[6n\b\b  \b\b";
+  const std::size_t probe_at = data.find(probe);
+  ASSERT_NE(probe_at, std::string::npos);
+  // On the caller's screen the probe leaves nothing: the screen and the
+  // cursor after it are those of the query alone.
+  if (TerminalModelMissing().empty()) {
+    for (TerminalType type : kCallerTerminals) {
+      SCOPED_TRACE(TerminalName(type));
+      const std::vector<TerminalScreen> screens =
+          ScreensAt(data, type, {probe_at, probe_at + probe.size()});
+      EXPECT_EQ(screens[1].lines, screens[0].lines) << screens[1].Dump();
+      EXPECT_EQ(screens[1].cursor_col, screens[0].cursor_col);
+      EXPECT_EQ(screens[1].cursor_row, screens[0].cursor_row);
+    }
+  }
   Quit(door, client);
 }
 
