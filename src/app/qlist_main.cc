@@ -1,7 +1,8 @@
 // qlist: the Quartermoon BBS List Manager, started by a board for a caller.
 //
 //   qlist CONFIG /FD    the caller on standard input/output
-//   qlist CONFIG /4     the caller on the serial port of the drop file
+//   qlist CONFIG /4     the caller on the serial port of the drop file, or
+//                       on the telnet socket a DOOR32.SYS names
 //   qlist LOCAL         the sysop at the console
 //   qlist --who         the running calls
 //   qlist --attach [N]  the sysop's console of the call on node N
