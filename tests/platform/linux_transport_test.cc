@@ -494,6 +494,7 @@ TEST(TelnetLayerTest, ChosenByWhatTheCallerIsOn) {
   {
     LinuxTransport t(tcp.door, tcp.door);
     ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+    EXPECT_TRUE(t.FlushOutput());
     EXPECT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer) << "TCP on standard input";
     EXPECT_TRUE(t.Negotiating());
   }
@@ -503,6 +504,7 @@ TEST(TelnetLayerTest, ChosenByWhatTheCallerIsOn) {
     LinuxTransport t(sv[1], sv[1]);
     ASSERT_EQ(t.Open(kFossil), kFossilSignature);
     EXPECT_TRUE(t.Send("x"));
+    EXPECT_TRUE(t.FlushOutput());
     EXPECT_EQ(ReadFrom(sv[0], 1), "x") << "the board's own socket pair: no negotiation";
     EXPECT_FALSE(t.Negotiating());
   }
@@ -510,14 +512,20 @@ TEST(TelnetLayerTest, ChosenByWhatTheCallerIsOn) {
     LinuxTransport t(-1, -1);
     SerialOpenParams said = kFossil;
     said.telnet = true;
-    ASSERT_EQ(LinuxTransport(sv[1], sv[1]).Open(said), kFossilSignature);
+    {
+      LinuxTransport told(sv[1], sv[1]);
+      ASSERT_EQ(told.Open(said), kFossilSignature);
+      EXPECT_TRUE(told.FlushOutput());
+    }
     EXPECT_EQ(ReadFrom(sv[0], kOffer.size()), kOffer) << "a board that says telnet";
     SerialOpenParams handed = kFossil;
     handed.handle = sv[1];
     ASSERT_EQ(t.Open(handed), kFossilSignature);
+    EXPECT_TRUE(t.FlushOutput());
     EXPECT_EQ(ReadFrom(sv[0], kOffer.size()), kOffer) << "a socket handed down";
     EXPECT_NE(fcntl(sv[1], F_GETFD) & FD_CLOEXEC, 0) << "no child of the door inherits it";
     EXPECT_TRUE(t.Send("y"));
+    EXPECT_TRUE(t.FlushOutput());
     EXPECT_EQ(ReadFrom(sv[0], 1), "y");
   }
   close(sv[0]);
@@ -542,6 +550,7 @@ TEST(TelnetLayerTest, LineModeClientIsAnsweredAndItsEnterIsOneKey) {
   ASSERT_GE(tcp.door, 0);
   LinuxTransport t(tcp.door, tcp.door);
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  ASSERT_TRUE(t.FlushOutput());
   ASSERT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer);
   WriteTo(tcp.caller, "s\r\n" + kIac + kDo + "\x01" + kIac + kDo + "\x03" + kIac + "\xfb\x1f" +
                           kIac + kSb + "\x1f" + std::string("\x00\x50\x00\x19", 4) + kIac + kSe);
@@ -562,6 +571,7 @@ TEST(TelnetLayerTest, LineModeClientIsAnsweredAndItsEnterIsOneKey) {
   EXPECT_EQ(t.ReadChar(), -1);
   // A byte 255 of the door's text goes out doubled.
   EXPECT_TRUE(t.Send("a\xff" "b"));
+  EXPECT_TRUE(t.FlushOutput());
   EXPECT_EQ(ReadFrom(tcp.caller, 4), "a\xff\xff" "b");
 }
 
@@ -570,9 +580,11 @@ TEST(TelnetLayerTest, Utf8SessionConvertsAtTheEdgeBothWays) {
   ASSERT_GE(tcp.door, 0);
   LinuxTransport t(tcp.door, tcp.door);
   ASSERT_EQ(t.Open(kFossil), kFossilSignature);
+  ASSERT_TRUE(t.FlushOutput());
   ASSERT_EQ(ReadFrom(tcp.caller, kOffer.size()), kOffer);
   t.SetUtf8(true);
   EXPECT_TRUE(t.Send("\xc9\xcd\xbb\xff\x1b[0m"));
+  EXPECT_TRUE(t.FlushOutput());
   const std::string expected = "╔═╗\u00a0\x1b[0m";
   EXPECT_EQ(ReadFrom(tcp.caller, expected.size()), expected) << "255 is a glyph: no IAC in UTF-8";
   // "é" split between two writes, a euro sign with no CP437 form.
