@@ -68,6 +68,7 @@ const Format kFormats[] = {
     {kUserinfoDat, "USERINFO.DAT", false, 19, {8}},
     {kGtuserBbs, "GTUSER.BBS", false, 0, {}},
     {kTribbsSys, "TRIBBS.SYS", false, 18, {4, 6, 7}},
+    {kDoor32Sys, "DOOR32.SYS", false, 11, {8, 9}},
 };
 
 const std::string& Dir() { return fuzz::ScratchDir("drop_files_fuzz"); }
@@ -132,7 +133,8 @@ void CheckUnmanagedKept(const Format& f, std::string_view board) {
 // The files of one call, as the board left them.
 const char* const kFiles[] = {"PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",    "CALLINFO.BBS",
                               "CHAIN.TXT",   "DORINFO1.DEF", "SFDOORS.DAT", "USERINFO.DAT",
-                              "GTUSER.BBS",  "TRIBBS.SYS",   "PCBOARD.DAT", "USERS"};
+                              "GTUSER.BBS",  "TRIBBS.SYS",   "PCBOARD.DAT", "USERS",
+                              "DOOR32.SYS"};
 
 std::string Snapshot() {
   std::string all;
