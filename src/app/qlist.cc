@@ -9,6 +9,7 @@
 #include "door/error_trap.h"
 #include "door/shutdown.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "door/startup.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"
@@ -36,12 +37,6 @@ int WelcomeSeconds() {
   return value[0] - '0';
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The call from start-up to the menu's last round; it ends through
 // DoorShutdown, which never returns.
 void ServeCall(const std::string& command_tail) {
@@ -64,7 +59,7 @@ void ServeCall(const std::string& command_tail) {
 }  // namespace
 
 void ShowWelcome() {
-  const std::string sysop = Trimmed(gatehouse::Session().SysopName);
+  const std::string sysop = gatehouse::TrimBlanks(gatehouse::Session().SysopName);
   DoorPrint("      Welcome To Version 3.0 of The Quartermoon BBS Lister",
             {.fore = 6, .row = 2, .col = 5, .newLine = 1});
   DoorPrint("      Running on the Gatehouse door framework",

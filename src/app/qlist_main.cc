@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/qlist.h"
+#include "base/text.h"
 #include "console/sysop_keys.h"
 #include "platform/console_client.h"
 #include "platform/console_protocol.h"
@@ -31,20 +32,13 @@ std::string CommandTail(int argc, char** argv) {
   return tail;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 // The sysop's screen is the door's own terminal in a LOCAL session, and with
 // a direct port when standard input is a terminal. With /FD standard
 // input/output belong to the caller, whose keys must never become the
 // sysop's, even when "LOCAL" turns up elsewhere in the tail (a folder named
 // local in the configuration's path).
 bool ConsoleOnTerminal(const std::string& tail) {
-  const std::string upper = UpperCase(tail);
+  const std::string upper = gatehouse::UpperCase(tail);
   if (upper.find("/FD") != std::string::npos) return false;
   return upper.find("LOCAL") != std::string::npos || ::isatty(0) == 1;
 }

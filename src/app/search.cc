@@ -9,6 +9,7 @@
 #include "app/box.h"
 #include "console/input.h"
 #include "base/errors.h"
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
@@ -57,13 +58,6 @@ std::string AskKey(std::string_view prompt, int maxLen) {
   return Session().InputLine;
 }
 
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
-
 }  // namespace
 
 void ViewList() {
@@ -100,7 +94,7 @@ void SearchAreaCode() {
 }
 
 void SearchState() {
-  std::string key = UpperCase(AskKey("Enter the Two Letter State Code to Search by: (EX: MA)", 2));
+  std::string key = gatehouse::UpperCase(AskKey("Enter the Two Letter State Code to Search by: (EX: MA)", 2));
   ShowMatches({MatchRule::kContains, key + "  "});
 }
 

@@ -258,8 +258,7 @@ void DoorInput(const InputArgs& args) {
     }
     if (!local.empty()) {
       d.LastKeyTime = DoorSecondsNow();
-      DoorKeyCode(local);
-      const SysopKeyResult key = HandleSysopKey();
+      const SysopKeyResult key = HandleSysopKey(DoorKeyCode(local));
       if (key == SysopKeyResult::kEndInput) return;
       // A chat or the shell may have taken minutes; the caller gets the
       // whole time-out again to finish what was half typed.

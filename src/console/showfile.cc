@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -212,16 +213,10 @@ void ShowPlain(ReadOnlyFile& file) {
   }
 }
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 void ShowFile(std::string& fileName, int pauseAtEnd, int mode) {
-  fileName = Trimmed(fileName);
+  fileName = TrimBlanks(fileName);
   const std::string path = fileName.empty() ? std::string() : ResolveDosPath(fileName);
   if (FileCanOpen(path) == 0) {
     DoorNewLine(1);

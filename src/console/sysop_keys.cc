@@ -155,8 +155,7 @@ same on most terminals).
 )";
 }
 
-SysopKeyResult HandleSysopKey() {
-  const int code = Session().LastKeyCode;
+SysopKeyResult HandleSysopKey(int code) {
   for (const SysopKey& key : kSysopKeys) {
     if (key.code == code) return key.act();
   }

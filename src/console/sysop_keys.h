@@ -29,9 +29,9 @@ enum class SysopKeyResult {
               // screen, cursor and text; its time-out counts anew from now
 };
 
-// Acts on LastKeyCode, a key of the local keyboard, in the middle of an
-// input. F8 does not return (it ends the call: CallEnd kSysopExit).
-SysopKeyResult HandleSysopKey();
+// Acts on `code` (DoorKeyCode of a key of the local keyboard) in the middle
+// of an input. F8 does not return (it ends the call: CallEnd kSysopExit).
+SysopKeyResult HandleSysopKey(int code);
 
 // The sysop keys as a Linux terminal sends them, for `qlist --help`: one
 // line a key, the F-keys with the Escape-and-digit form of terminals that

@@ -1,5 +1,8 @@
 #include "dropfile/session.h"
 
+#include "platform/serial.h"
+#include "platform/signals.h"
+
 namespace gatehouse {
 
 namespace {
@@ -8,6 +11,11 @@ DoorSession g_session;
 
 DoorSession& Session() { return g_session; }
 
-void ResetSession() { g_session = DoorSession{}; }
+void ResetSession() {
+  g_session = DoorSession{};
+  SetCarrierLossHandler(nullptr);
+  EnableCarrierLossEvent(false);
+  ClearHangupSignal();
+}
 
 }  // namespace gatehouse

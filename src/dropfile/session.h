@@ -167,8 +167,10 @@ struct DoorSession {
 // The one session record of the process.
 DoorSession& Session();
 
-// Puts every field back to its start value (empty or 0). For tests that run
-// several sessions in one process.
+// Puts every field back to its start value (empty or 0), and with it the
+// state of the call kept beside the record: no carrier-loss handler, the
+// event disabled, no hang-up signal taken. For tests that run several
+// sessions in one process.
 void ResetSession();
 
 }  // namespace gatehouse

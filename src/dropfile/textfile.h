@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/text.h"
 #include "dropfile/session.h"
 
 namespace gatehouse {
@@ -61,11 +62,6 @@ std::string TodayMmDdYy();
 // number that is not negative.
 std::string Decimal(long value);
 std::string WithSignSpace(long value);
-
-// `text` without the blanks at both ends.
-std::string TrimBlanks(std::string_view text);
-// `text` with the letters a-z made upper case; other bytes unchanged.
-std::string UpperCase(std::string_view text);
 
 // Writes `lines`, each ended by CR LF, as the whole new content of the drop
 // file `path` (resolved as a DOS name): a temporary file beside it renamed

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 
@@ -59,11 +60,6 @@ std::string TimesOnText(long n) {
   return (n < 0 ? "" : " ") + std::to_string(n) + " ";
 }
 
-std::string TwoDigits(int n) {
-  char buf[4];
-  std::snprintf(buf, sizeof buf, "%02d", n % 100);
-  return buf;
-}
 
 void BeginBars() {
   PcScreen& screen = Plat().console().Screen();

@@ -9,8 +9,6 @@ namespace gatehouse::testing {
 void DoorTest::SetUp() {
   ResetSession();
   SetPlatform(&platform);
-  SetCarrierLossHandler(nullptr);
-  EnableCarrierLossEvent(false);
   DoorSession& d = Session();
   d.CrLf = "\r\n";
   d.EscChar = "\x1b";
