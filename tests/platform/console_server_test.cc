@@ -12,6 +12,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -57,7 +58,10 @@ Message Next(int fd, int timeout_ms = 5000) {
 // would, until `done` holds or a few seconds pass.
 template <typename Done>
 bool ServeUntil(ConsoleServer& server, Done done) {
-  for (int i = 0; i < 500 && !done(); ++i) {
+  // A deadline rather than a count of rounds: a server with work waiting
+  // goes round at once, faster than a loaded machine runs the other side.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline && !done()) {
     pollfd p{server.WaitFd(), POLLIN, 0};
     poll(&p, 1, 10);
     server.Service();
