@@ -11,6 +11,8 @@
 #include "app/list_file.h"
 #include "console/input.h"
 #include "base/errors.h"
+#include "console/watch.h"
+#include "door/sysop_log.h"
 #include "dropfile/session.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
@@ -18,6 +20,7 @@
 #include "platform/serial.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
+#include "screen/prompts.h"
 
 namespace qlist {
 
@@ -27,19 +30,6 @@ namespace {
 
 constexpr int kAppendLocation = 130;
 constexpr long kEntryTimeoutSeconds = 120;
-
-// Writes all of `data`; false with errno set on failure.
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 // What must come before an entry appended to the file of `size` bytes open
 // on `fd` so that it starts a line of its own: nothing after a line end; the
@@ -51,12 +41,24 @@ std::string_view LineEndOwed(int fd, off_t size) {
   return last == '\r' ? "\n" : "\r\n";
 }
 
+// Tells the caller the entry was not added, and the sysop why.
+void ListBusy() {
+  DoorPrint(kListBusyText, {.fore = 12, .row = 18, .col = 1, .newLine = 1, .center = 1});
+  gatehouse::SysopLog("BBSLIST.TXT",
+                      "another program held the list's lock for 30 seconds; the caller's "
+                      "listing was not added");
+  gatehouse::PressEnter();
+}
+
 }  // namespace
 
-void AppendListing(const std::string& path, std::string_view entry, int location) {
+bool AppendListing(const std::string& path, std::string_view entry, int location,
+                   gatehouse::Clock& clock, const std::function<void()>& between_tries) {
   // Without the lock file (a read-only folder, say) the append still goes
   // ahead: a single O_APPEND write never tears against another node's.
-  const gatehouse::FileLock lock(path);
+  const gatehouse::FileLock lock(path, clock, gatehouse::kLockWaitMs, between_tries);
+  if (lock.busy()) return false;
+  if (lock.held()) gatehouse::RemoveStaleTemporaries(path);
   const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) gatehouse::ThrowErrno(errno, location);
   struct stat before {};
@@ -64,15 +66,12 @@ void AppendListing(const std::string& path, std::string_view entry, int location
   std::string line(sized ? LineEndOwed(fd, before.st_size) : "");
   line += entry;
   line += "\r\n";
-  if (!WriteAll(fd, line)) {
-    const int error = errno;
-    if (sized && ::ftruncate(fd, before.st_size) != 0) {
-      // Nothing more can be done; the error below is what the sysop sees.
-    }
+  if (const int error = gatehouse::AppendInOneWrite(fd, line); error != 0) {
     ::close(fd);
     gatehouse::ThrowErrno(error, location);
   }
   if (::close(fd) != 0) gatehouse::ThrowErrno(errno, location);
+  return true;
 }
 
 void AddListing() {
@@ -97,9 +96,12 @@ void AddListing() {
       entry == "-1" && clock.MonotonicMs() - asked_ms >= kEntryTimeoutSeconds * 1000;
   if (timed_out) return;
 
-  AppendListing(ListPath(), entry, kAppendLocation);
-  gatehouse::SerialFlush();
-  gatehouse::RunQuietCommand(std::string(kSortCommand));
+  gatehouse::SerialFlush();  // the caller sees the entry taken before any wait
+  if (!AppendListing(ListPath(), entry, kAppendLocation, clock, gatehouse::DoorWatchPass)) {
+    ListBusy();
+    return;
+  }
+  gatehouse::RunQuietCommand(std::string(kSortCommand), gatehouse::DoorWatchPass);
 }
 
 }  // namespace qlist

@@ -3,6 +3,7 @@
 //   qlist CONFIG /FD    the caller on standard input/output
 //   qlist CONFIG /4     the caller on the serial port of the drop file, or
 //                       on the telnet socket a DOOR32.SYS names
+//   qlist CONFIG /4 /CONSOLE   the same, the door's terminal the sysop's
 //   qlist LOCAL         the sysop at the console
 //   qlist --who         the running calls
 //   qlist --attach [N]  the sysop's console of the call on node N
@@ -23,24 +24,38 @@
 
 namespace {
 
+// The word that puts the sysop's console on the door's own terminal in a
+// call on a direct port.
+constexpr const char* kConsoleWord = "/CONSOLE";
+
+bool IsConsoleWord(const char* word) { return gatehouse::UpperCase(word) == kConsoleWord; }
+
+// The words after the program's name, joined by blanks, without the console
+// word: it is the door's own, and would read as an interrupt number after
+// the first "/".
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
+    if (IsConsoleWord(argv[i])) continue;
+    if (!tail.empty()) tail += ' ';
     tail += argv[i];
   }
   return tail;
 }
 
-// The sysop's screen is the door's own terminal in a LOCAL session, and with
-// a direct port when standard input is a terminal. With /FD standard
-// input/output belong to the caller, whose keys must never become the
-// sysop's, even when "LOCAL" turns up elsewhere in the tail (a folder named
-// local in the configuration's path).
-bool ConsoleOnTerminal(const std::string& tail) {
-  const std::string upper = gatehouse::UpperCase(tail);
+// The sysop's screen and keys are the door's own terminal only in a LOCAL
+// session, or on a direct port when the sysop asked for it with /CONSOLE.
+// Any other call runs the console headless: the door's terminal may be the
+// caller's own line (a board that runs the door on the caller's terminal),
+// and the caller's keys must never become the sysop's. With /FD standard
+// input/output are the caller's, even when "LOCAL" turns up elsewhere in the
+// tail (a folder named local in the configuration's path).
+bool ConsoleOnTerminal(int argc, char** argv) {
+  bool console_word = false;
+  for (int i = 1; i < argc; ++i) console_word = console_word || IsConsoleWord(argv[i]);
+  const std::string upper = gatehouse::UpperCase(CommandTail(argc, argv));
   if (upper.find("/FD") != std::string::npos) return false;
-  return upper.find("LOCAL") != std::string::npos || ::isatty(0) == 1;
+  return upper.find("LOCAL") != std::string::npos || (console_word && ::isatty(0) == 1);
 }
 
 constexpr const char* kUsage =
@@ -69,7 +84,7 @@ int main(int argc, char** argv) {
   try {
     const std::string tail = CommandTail(argc, argv);
     gatehouse::InstallSignalHandlers();
-    gatehouse::RealPlatform platform({.console_on_terminal = ConsoleOnTerminal(tail),
+    gatehouse::RealPlatform platform({.console_on_terminal = ConsoleOnTerminal(argc, argv),
                                       .console_run_dir = gatehouse::console_link::RunDir()});
     gatehouse::SetPlatform(&platform);
     qlist::RunQlist(tail);

@@ -45,7 +45,8 @@ int ErrorCodeFromErrno(int errno_value) {
   switch (errno_value) {
     case ENOENT: return err::kFileNotFound;
     case ENOSPC:
-    case EDQUOT: return err::kDiskFull;
+    case EDQUOT:
+    case EFBIG: return err::kDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:

@@ -9,9 +9,11 @@
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
+#include "platform/signals.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 
@@ -122,6 +124,14 @@ std::int64_t DoorWatchWaitMs() {
   std::int64_t ms = (std::max<std::int32_t>(ahead, 1) - 1) * std::int64_t{1000} + to_next_second;
   if (in_spell >= 0 && in_spell < ms) ms = in_spell;
   return std::max<std::int64_t>(ms, 1);
+}
+
+void DoorWatchPass() {
+  ComputeTime();
+  DoorTimeWatch();
+  const DoorSession& d = Session();
+  if (d.LocalMode == 1 ? HangupSignalled() : SerialCarrierLost()) DoorCarrierLost();
+  Plat().console().Present();
 }
 
 void DoorCarrierLost() {

@@ -26,6 +26,13 @@ void DoorTimeWatch();
 // a wait for keys may sleep as far as the watch is concerned. At least 1.
 std::int64_t DoorWatchWaitMs();
 
+// One round of the watch for a wait that takes no keys (another program's
+// lock, the list's sort): the time fields recomputed, then the time and
+// inactivity limits (DoorTimeWatch) and the carrier checked (in a LOCAL
+// session, a hang-up or terminate signal), each ending the call as it does
+// inside line input; the local screen is brought up to date.
+void DoorWatchPass();
+
 // Ends the call after loss of carrier: with the local display on, a message
 // on the local screen only, then CallEnd kCarrierLost (the drop file goes
 // back without a goodbye). Does not return.

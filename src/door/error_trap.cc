@@ -1,7 +1,10 @@
 #include "door/error_trap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +12,7 @@
 
 #include "base/errors.h"
 #include "platform/dos_path.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/console_services.h"
@@ -23,18 +27,22 @@ std::string LogNumber(int n) {
   return (n < 0 ? "-" : " ") + std::to_string(std::abs(static_cast<long>(n))) + " ";
 }
 
-// Appends one line to GHOUSE.ERR in the current directory. The log is only
-// ever appended to; a failure to write it is not reported anywhere.
+// Appends one line to GHOUSE.ERR in the current directory, in one write or
+// not at all (a full disk or a file-size limit leaves no part of a line, and
+// no empty log this call made). The log is only ever appended to; a failure
+// to write it is not reported anywhere.
 void AppendToLog(const std::string& line) {
   const std::string path = ResolveDosPath("GHOUSE.ERR");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  bool created = false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    created = fd >= 0;
+  }
   if (fd < 0) return;
-  const std::string data = line + "\r\n";
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
+  if (AppendInOneWrite(fd, line + "\r\n") != 0 && created) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
   }
   ::close(fd);
 }

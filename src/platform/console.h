@@ -1,9 +1,9 @@
 // The sysop's local console: the emulated PC screen and the local keyboard.
 //
-// When the door has a terminal of its own (a LOCAL session, or a direct port
-// with standard input on a terminal) the screen is mirrored onto it and its
-// keys are read; otherwise the console runs headless and all local output
-// still goes to the emulated screen.
+// When the door's own terminal is the sysop's (a LOCAL session, or a direct
+// port started with /CONSOLE and standard input on a terminal) the screen is
+// mirrored onto it and its keys are read; otherwise the console runs headless
+// and all local output still goes to the emulated screen.
 #pragma once
 
 #include <cstdint>

@@ -1,12 +1,15 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 
 namespace gatehouse {
@@ -14,10 +17,10 @@ namespace gatehouse {
 namespace {
 
 // The child starts with the signal dispositions a program expects: the
-// door's ignored SIGPIPE (and SIGINT/SIGQUIT while a shell runs) would
-// otherwise be inherited through exec.
+// door's ignored SIGPIPE and SIGXFSZ (and SIGINT/SIGQUIT while a shell runs)
+// would otherwise be inherited through exec.
 void ResetSignalsInChild() {
-  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM}) signal(sig, SIG_DFL);
+  for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGXFSZ}) signal(sig, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -39,12 +42,37 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// How often a watched wait for a child looks up from it.
+constexpr int kWatchStepMs = 200;
+
+// Waits for `pid` in steps of kWatchStepMs of real time, running
+// `while_waiting` between them; an exception from it leaves the child to run
+// on by itself.
+int WaitWatched(pid_t pid, const std::function<void()>& while_waiting) {
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd < 0) return WaitFor(pid);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } const closer{pidfd};
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0 && errno != EINTR) return -1;
+    while_waiting();
+    pollfd p{pidfd, POLLIN, 0};
+    poll(&p, 1, kWatchStepMs);
+  }
+}
+
 // Forks a child that runs `prepare` and then execs `argv` (a name without a
 // slash is looked up on PATH). Returns the child's exit status, or -1 when it
 // could not be started (fork, the preparation or exec failed: reported back
 // through a close-on-exec pipe) or did not exit normally.
 template <typename Prepare>
-int Spawn(const char* const argv[], Prepare prepare) {
+int Spawn(const char* const argv[], Prepare prepare,
+          const std::function<void()>& while_waiting = nullptr) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   const pid_t pid = fork();
@@ -67,7 +95,7 @@ int Spawn(const char* const argv[], Prepare prepare) {
     n = read(report[0], &child_errno, sizeof child_errno);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
-  const int status = WaitFor(pid);
+  const int status = while_waiting && n <= 0 ? WaitWatched(pid, while_waiting) : WaitFor(pid);
   return n > 0 ? -1 : status;
 }
 
@@ -81,17 +109,20 @@ void CloseInheritedDescriptors(int report) {
 
 }  // namespace
 
-int RunQuietCommand(const std::string& command) {
+int RunQuietCommand(const std::string& command, const std::function<void()>& while_waiting) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  return Spawn(argv, [](int report) {
-    const int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0) return false;
-    for (int fd = 0; fd <= 2; ++fd) {
-      if (dup2(null_fd, fd) < 0) return false;
-    }
-    CloseInheritedDescriptors(report);
-    return true;
-  });
+  return Spawn(
+      argv,
+      [](int report) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd < 0) return false;
+        for (int fd = 0; fd <= 2; ++fd) {
+          if (dup2(null_fd, fd) < 0) return false;
+        }
+        CloseInheritedDescriptors(report);
+        return true;
+      },
+      while_waiting);
 }
 
 int RunInteractiveShell() { return RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO); }

@@ -1,6 +1,7 @@
 // Child processes: the list sort and the sysop's shell.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace gatehouse {
@@ -8,7 +9,11 @@ namespace gatehouse {
 // Runs `command` through /bin/sh -c in the current directory with standard
 // input, output and error on /dev/null, and waits for it. Returns the exit
 // status, or -1 when it could not be started or did not exit normally.
-int RunQuietCommand(const std::string& command);
+// `while_waiting`, when given, runs a few times a second during the wait (to
+// keep a call watched); when it throws, the command is left to finish on its
+// own and the exception goes on.
+int RunQuietCommand(const std::string& command,
+                    const std::function<void()>& while_waiting = nullptr);
 
 // Runs $SHELL (when it is an absolute path, else /bin/sh) interactively on
 // the process's own terminal and waits for it, with no descriptor of the

@@ -50,6 +50,9 @@ void InstallSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A write beyond the file-size limit then fails with EFBIG, which the
+  // writer undoes and reports, instead of killing the door mid-write.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 
   // A pipe of this process's own: one made before a fork is shared with the
   // other side.

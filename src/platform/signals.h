@@ -1,10 +1,11 @@
 // The signals a running door reacts to. InstallSignalHandlers ignores
 // SIGPIPE, so a write to a vanished caller fails with EPIPE instead of
-// killing the door, and turns SIGHUP and SIGTERM into a hang-up flag that the
-// caller's transport reports as a lost carrier (and that line input checks
-// itself in a LOCAL session, which has no carrier). The handlers only set the
-// flag; the door acts on it at its next carrier check. SIGWINCH sets a flag
-// of its own: the sysop's terminal is drawn again at its new size.
+// killing the door, and SIGXFSZ, so a write beyond the file-size limit fails
+// with EFBIG instead; it turns SIGHUP and SIGTERM into a hang-up flag that
+// the caller's transport reports as a lost carrier (and that line input
+// checks itself in a LOCAL session, which has no carrier). The handlers only
+// set the flag; the door acts on it at its next carrier check. SIGWINCH sets
+// a flag of its own: the sysop's terminal is drawn again at its new size.
 #pragma once
 
 namespace gatehouse {

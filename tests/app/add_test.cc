@@ -171,9 +171,10 @@ TEST_F(AddTest, NodesAppendingAndSortingAtOnceLoseNoLineAndTearNone) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       int status = 0;
+      gatehouse::RealClock clock;
       try {
         for (int k = 0; k < kEach; ++k) {
-          AppendListing(path, entry(node, k));
+          if (!AppendListing(path, entry(node, k), 0, clock)) status = 3;
           if (k % 10 == node && gatehouse::RunQuietCommand(sort) != 0) status = 2;
         }
       } catch (...) {

@@ -12,8 +12,12 @@
 // Exit status 0 when the file is sorted; otherwise 1 (2 for a wrong command
 // line), a message on standard error, and FILE unchanged. A file this user
 // may not write is refused, sorted or not, although the folder would let it
-// be replaced.
+// be replaced. When another program holds the lock for 30 seconds the sort
+// gives up the same way. A write that cannot complete (a full disk, a
+// file-size limit) leaves FILE as it was and no temporary file; the
+// temporary files of a sort that was killed are removed under the lock.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: QSORT FILE\n");
     return 2;
   }
+  // A write beyond the file-size limit fails with EFBIG and is undone,
+  // instead of killing the sort with its temporary file half written.
+  signal(SIGXFSZ, SIG_IGN);
   const std::string file = argv[1];
   const std::string path = gatehouse::ResolveDosPath(file);
   // A file that is missing or may not be written gets no lock file made
@@ -55,7 +62,13 @@ int main(int argc, char** argv) {
   if (::access(path.c_str(), F_OK) != 0) return Fail(file, "cannot read", errno);
   if (const int error = CheckWritable(path); error != 0) return Fail(file, "cannot write", error);
   const gatehouse::FileLock lock(path);
-  if (!lock.held()) return Fail(file, "cannot lock", errno != 0 ? errno : EAGAIN);
+  if (lock.busy()) {
+    std::fprintf(stderr, "QSORT: %s: the list is locked by another program; not sorted\n",
+                 file.c_str());
+    return 1;
+  }
+  if (!lock.held()) return Fail(file, "cannot lock", lock.error());
+  gatehouse::RemoveStaleTemporaries(path);
 
   if (const int error = listsort::SortListFile(path); error != 0) {
     return Fail(file, "cannot sort", error);
