@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +141,49 @@ TEST_F(AddTest, AListReplacedWhileTheCallerTypedKeepsTheEntry) {
   caller().on_send = nullptr;
   ASSERT_TRUE(replaced);
   EXPECT_EQ(List(), sorted_by_other + "999-555-0000  Late VT  Entry\r\n");
+}
+
+// Another program holds the list's lock (a stuck sort, say) for as long as
+// the object lives: a lock of its own open file, which this process's own
+// lock conflicts with as another process's would.
+class HeldListLock {
+ public:
+  HeldListLock() : fd_(::open("BBSLIST.TXT.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldListLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST_F(AddTest, AListLockedForThirtySecondsGetsNothingAndTheCallerIsTold) {
+  SortOnPath();
+  const HeldListLock held;
+  caller().Type("999-555-0000  Busy Town  Never Added\r");
+  caller().At(Sec(45), "\r");  // the key that ends the busy message's pause
+  const std::int64_t asked = Now();
+  AddListing();
+  EXPECT_EQ(List(), kSeed);
+  const std::string sent = TakeSent();
+  const std::size_t told = sent.find(std::string(kListBusyText));
+  ASSERT_NE(told, std::string::npos) << Visible(sent);
+  EXPECT_NE(sent.find("Press (", told), std::string::npos) << Visible(sent);
+  EXPECT_NE(Row(18).find(std::string(kListBusyText)), std::string::npos) << Row(18);
+  EXPECT_GE(Now() - asked, Sec(30));
+  EXPECT_LT(Now() - asked, Sec(46));
+  const std::string log = ReadFile("QLIST.LOG");
+  EXPECT_NE(log.find("BBSLIST.TXT: "), std::string::npos) << log;
+  EXPECT_NE(log.find("not added"), std::string::npos) << log;
+}
+
+TEST_F(AddTest, AHangUpWhileTheListIsLockedEndsTheCallAtOnce) {
+  const HeldListLock held;
+  caller().Type("999-555-0000  Busy Town  Never Added\r");
+  caller().HangUpAt(Now() + Sec(5));
+  EXPECT_TRUE(Ends([] { AddListing(); }));
+  EXPECT_LT(Now(), Sec(7));
+  EXPECT_EQ(List(), kSeed);
 }
 
 TEST_F(AddTest, AppendsToTheListUnderAnyCaseOfItsNameWithoutATwin) {

@@ -1,11 +1,16 @@
 // QSORT, the built program, as the door runs it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/list_fixture.h"
 
@@ -89,6 +94,90 @@ TEST_F(QsortTest, RefusesAListThisUserMayNotWriteThoughTheFolderWouldLetItBeRepl
     EXPECT_FALSE(std::filesystem::exists("BBSLIST.TXT.LCK"));
     std::filesystem::remove("BBSLIST.TXT");
   }
+}
+
+// The folder's names other than the list and its lock file.
+std::vector<std::string> Debris() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    const std::string name = e.path().filename();
+    if (name != "BBSLIST.TXT" && name != "BBSLIST.TXT.LCK" && name != "qsort.err") {
+      names.push_back(name);
+    }
+  }
+  return names;
+}
+
+// Lines in reverse order, `count` of them, so the sort has work to do.
+std::string ReversedLines(int count) {
+  std::string text;
+  for (int i = count; i > 0; --i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%06d-555-0000  Town %06d  Board\r\n", i, i);
+    text += line;
+  }
+  return text;
+}
+
+TEST_F(QsortTest, GivesUpOnAListAnotherProgramKeepsLockedAndChangesNothing) {
+  const std::string list = "b\r\na\r\n";
+  WriteList(list);
+  const int held = ::open("BBSLIST.TXT.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(Qsort("BBSLIST.TXT"), 1);  // after its 30 seconds' wait
+  ::close(held);
+  EXPECT_NE(err().find("BBSLIST.TXT: the list is locked by another program"), std::string::npos)
+      << err();
+  EXPECT_EQ(List(), list);
+  EXPECT_TRUE(Debris().empty());
+}
+
+TEST_F(QsortTest, AListBeyondTheFileSizeLimitStaysAsItWasWithNoTemporaryFile) {
+  const std::string list = ReversedLines(100);  // several 512-byte blocks
+  WriteList(list);
+  EXPECT_EQ(Qsort("BBSLIST.TXT", "ulimit -f 1; exec "), 1);
+  EXPECT_NE(err().find("BBSLIST.TXT: cannot write"), std::string::npos) << err();
+  EXPECT_EQ(List(), list);
+  EXPECT_TRUE(Debris().empty());
+}
+
+// A sort killed while it writes the sorted list leaves its temporary file;
+// the next sort removes it under the lock.
+TEST_F(QsortTest, TheNextSortRemovesTheTemporaryFileOfOneThatWasKilled) {
+  WriteList(ReversedLines(400000));
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, ".", IN_CREATE), 0);
+  const std::string program = BinDir() + "/QSORT";
+  const pid_t sort = ::fork();
+  ASSERT_GE(sort, 0);
+  if (sort == 0) {
+    ::execl(program.c_str(), program.c_str(), "BBSLIST.TXT", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Wait for the temporary file to be made, then kill the sort.
+  bool made = false;
+  char buf[4096] __attribute__((aligned(alignof(inotify_event))));
+  while (!made) {
+    const ssize_t n = ::read(watch, buf, sizeof buf);
+    if (n <= 0) break;
+    for (char* p = buf; p < buf + n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(p);
+      if (ev->len > 0 && std::string(ev->name).find(".gatehouse-") != std::string::npos) made = true;
+      p += sizeof(inotify_event) + ev->len;
+    }
+  }
+  ::kill(sort, SIGKILL);
+  ::close(watch);
+  int status = 0;
+  ::waitpid(sort, &status, 0);
+  ASSERT_TRUE(made);
+  ASSERT_EQ(Debris().size(), 1u) << "the killed sort left its temporary file";
+
+  WriteList("b\r\na\r\n");
+  EXPECT_EQ(Qsort("BBSLIST.TXT"), 0) << err();
+  EXPECT_EQ(List(), "a\r\nb\r\n");
+  EXPECT_TRUE(Debris().empty());
 }
 
 }  // namespace

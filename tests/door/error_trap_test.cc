@@ -1,6 +1,11 @@
 // The error trap: the local report, the GHOUSE.ERR line and the end.
 #include "door/error_trap.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +93,45 @@ TEST_F(ErrorTrapTest, ALocalKeyShortensTheWait) {
 TEST_F(ErrorTrapTest, AnUnwritableLogStillEndsTheProgram) {
   std::filesystem::create_directory("GHOUSE.ERR");
   EXPECT_TRUE(Ends([] { DoorErrorTrap(53, 30); }));
+}
+
+// A full disk or a file-size limit: the log gets its whole line or nothing,
+// never a part of one, and a log the trap could not write is not left empty.
+TEST_F(ErrorTrapTest, TheLogLineIsWrittenWholeOrNotAtAll) {
+  const std::string old = "an old line\r\n";
+  const std::string line = "Gatehouse: ERROR #  61  in Line 130  ON 12-10-1993 AT 18:07:47\r\n";
+  struct Case {
+    const char* name;
+    bool log_exists;
+    rlim_t limit;
+    std::string want;  // "" for no log at all
+  } const cases[] = {
+      {"room for the line", true, 4096, old + line},
+      {"the limit falls inside the line", true, old.size() + 20, old},
+      {"no room at all", true, old.size(), old},
+      {"a new log cut short is not left empty", false, 20, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("GHOUSE.ERR");
+    if (c.log_exists) std::ofstream("GHOUSE.ERR", std::ios::binary) << old;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit rl{c.limit, c.limit};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+      _exit(Ends([] { DoorErrorTrap(61, 130); }) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (c.want.empty()) {
+      EXPECT_FALSE(std::filesystem::exists("GHOUSE.ERR"));
+    } else {
+      EXPECT_EQ(Read("GHOUSE.ERR"), c.want);
+    }
+  }
 }
 
 }  // namespace
