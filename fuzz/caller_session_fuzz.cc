@@ -1,7 +1,9 @@
 // Runs the whole door in-process, start-up to shutdown, for a caller whose
 // bytes are the input: the welcome, the menu, the view, the three searches,
 // adding a listing, quitting, or whatever else those bytes do, on a board's
-// DOOR.SYS and a small BBSLIST.TXT in a scratch directory. The clock is
+// DOOR.SYS and one of two small lists in a scratch directory, with or
+// without QSORT on the PATH, and sometimes with the list's lock held by
+// another holder for the whole call. The clock is
 // simulated; the caller's bytes arrive in pieces at advancing times, and when
 // they run out the caller hangs up. The target works in its scratch directory
 // as the door's current directory: give libFuzzer an absolute
@@ -14,6 +16,11 @@
 //         bit 2  the call starts at 23:58 instead of 18:00
 //         bit 3  the list's last line lacks its CR LF
 //         bit 4  the caller hangs up 90 seconds after the last piece, not 2
+//         bit 5  QSORT on the PATH: the list is sorted after every entry
+//         bit 6  another holder keeps the list's lock: no entry goes in, the
+//                caller is told the list is busy after its wait
+//         bit 7  the second list: lines ended by LF alone, as an editor on
+//                Linux leaves them, a comma and trailing blanks in one
 //   gap   below 200: that many times 50 milliseconds; from 200 on: (gap - 199)
 //         times 10 seconds, so the menu's 30 seconds, the inputs' 120 and the
 //         300 of inactivity are met exactly
@@ -30,19 +37,25 @@
 //  - the list holds the board's lines as they were, followed by whole
 //    entries only: each one a line of at most 79 printable characters ended
 //    by CR LF, all of them found in order among the caller's bytes, and no
-//    more of them than add forms were shown (no sort program is on the PATH,
-//    so the list keeps the order of appending);
+//    more of them than add forms were shown (without a sort program on the
+//    PATH the list keeps the order of appending); with QSORT, the same lines
+//    in the sort's order; with the lock held, the board's list untouched;
 //  - the DOOR.SYS written back reads again, for the same caller, and differs
 //    from what a call that quits at once writes back only in the minutes
 //    left, which lie between none and what the board gave.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -218,7 +231,7 @@ class SessionPlatform final : public Platform {
 };
 
 struct Flags {
-  bool plain, short_time, near_midnight, open_last_line, late_hangup;
+  bool plain, short_time, near_midnight, open_last_line, late_hangup, sorting, locked, lf_list;
 };
 
 struct Piece {
@@ -263,8 +276,19 @@ std::string BoardDoorSys(const Flags& f) {
 
 // 26 boards: more than a page of the view and more than 23 matches for "!"
 // and for "  " (the state search's key when Enter comes alone); a comma in
-// one line.
-std::string BoardList(bool open_last_line) {
+// one line. The second list: five boards in lines ended by LF alone, one with
+// a comma and trailing blanks.
+std::string BoardList(bool open_last_line, bool lf_list) {
+  if (lf_list) {
+    std::string list =
+        "413-555-0123  Springfield MA         Pioneer Valley  =&\n"
+        "617-555-0968  Boston MA              Harborside, Hub  !   \n"
+        "212-555-0000  New York NY            Big Apple  #\n"
+        "413-555-0456  Amherst MA             Five College Link  ?!\n"
+        "206-555-8858  Seattle WA             Puget Sound Post  ~\n";
+    if (open_last_line) list.pop_back();
+    return list;
+  }
   std::string list;
   for (int i = 0; i < 26; ++i) {
     char line[96];
@@ -310,6 +334,52 @@ void Trace(SessionPlatform& platform) {
   std::fprintf(stderr, "%s", ReadWhole("DOOR.SYS").c_str());
 }
 
+// An entry: at most 79 printable characters, each one typed by the caller in
+// this order (from `typed_at` on, which moves past them).
+void CheckEntry(std::string_view entry, const Call& call, std::size_t& typed_at) {
+  if (entry.size() > 79) Fail("an entry longer than 79 characters");
+  for (const char ch : entry) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c > 0x7F) Fail("an entry holds a byte nobody could type");
+    typed_at = call.typed.find(ch, typed_at);
+    if (typed_at++ == std::string::npos) Fail("an entry holds what the caller never typed");
+  }
+}
+
+// The texts of a list's lines: cut after each LF, a CR before it dropped; a
+// last line without its end must not be there.
+std::vector<std::string> LineTexts(const std::string& list) {
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t lf = list.find('\n', at);
+    if (lf == std::string::npos) Fail("a sorted list with a line left open");
+    const std::size_t end = lf > at && list[lf - 1] == '\r' ? lf - 1 : lf;
+    texts.push_back(list.substr(at, end - at));
+    at = lf + 1;
+  }
+  return texts;
+}
+
+// A list the sort has run over: the board's lines and whole entries, in
+// byte order; the entries (those lines that are not the board's) each typed
+// by the caller.
+void CheckSortedList(const std::string& board, const std::string& now, const Call& call) {
+  std::string closed = board;
+  if (!closed.empty() && closed.back() != '\n') closed += "\r\n";
+  std::vector<std::string> lines = LineTexts(now);
+  if (!std::is_sorted(lines.begin(), lines.end())) Fail("the sorted list is out of order");
+  for (const std::string& line : LineTexts(closed)) {
+    const auto it = std::find(lines.begin(), lines.end(), line);
+    if (it == lines.end()) Fail("a board's line was lost in the sort");
+    lines.erase(it);
+  }
+  for (const std::string& entry : lines) {
+    std::size_t typed_at = 0;
+    CheckEntry(entry, call, typed_at);
+  }
+  if (static_cast<int>(lines.size()) > call.forms_shown) Fail("more entries than add forms");
+}
+
 // The list: the board's lines as they were, then whole entries, each one a
 // line of typed characters that the caller's bytes hold in order.
 void CheckList(const std::string& board, const std::string& now, const Call& call) {
@@ -324,13 +394,7 @@ void CheckList(const std::string& board, const std::string& now, const Call& cal
   while (at < now.size()) {
     const std::size_t end = now.find("\r\n", at);
     if (end == std::string::npos) Fail("an entry without its CR LF");
-    if (end - at > 79) Fail("an entry longer than 79 characters");
-    for (std::size_t i = at; i < end; ++i) {
-      const auto c = static_cast<unsigned char>(now[i]);
-      if (c < 0x20 || c > 0x7F) Fail("an entry holds a byte nobody could type");
-      typed_at = call.typed.find(now[i], typed_at);
-      if (typed_at++ == std::string::npos) Fail("an entry holds what the caller never typed");
-    }
+    CheckEntry(std::string_view(now).substr(at, end - at), call, typed_at);
     ++entries;
     at = end + 2;
   }
@@ -383,13 +447,36 @@ void CheckDoorSys(const std::string& board, const std::string& back, const std::
   if (Session().UserName != "JOHN Q SMITH") Fail("DOOR.SYS came back for someone else");
 }
 
+// Waits for the sorts this process started (through the shell) that are
+// still running. Other children (the sanitizers' symbolizer) are left be.
+void WaitForSorts() {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    FILE* f = std::fopen((entry.path().string() + "/stat").c_str(), "r");
+    if (f == nullptr) continue;
+    char buf[256] = {};
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    int pid = 0, ppid = 0;
+    char comm[64] = {}, state = 0;
+    if (std::sscanf(buf, "%d %63s %c %d", &pid, comm, &state, &ppid) != 4) continue;
+    const std::string name = comm;
+    if (ppid == ::getpid() && (name == "(sh)" || name == "(QSORT)")) ::waitpid(pid, nullptr, 0);
+  }
+}
+
 // Lays out the board's files, runs the call to its end and checks how it
 // ended; the files are left as the door left them.
 void RunCall(const Flags& f, Call& call) {
   WriteWhole("QLIST.CFG", "DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
   WriteWhole("DOOR.SYS", BoardDoorSys(f));
-  WriteWhole("BBSLIST.TXT", BoardList(f.open_last_line));
+  WriteWhole("BBSLIST.TXT", BoardList(f.open_last_line, f.lf_list));
   ::unlink("GHOUSE.ERR");
+  ::unlink("QLIST.LOG");
+  ::setenv("PATH", f.sorting ? QSORT_DIR : Dir().c_str(), 1);
+  // Another holder of the list's lock: a lock of an open file of its own.
+  const int holder = f.locked ? ::open("BBSLIST.TXT.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+  if (f.locked && (holder < 0 || ::flock(holder, LOCK_EX | LOCK_NB) != 0)) Fail("no lock to hold");
 
   const DateTime start =
       f.near_midnight ? DateTime{1993, 12, 31, 23, 58, 0} : DateTime{1993, 12, 10, 18, 0, 0};
@@ -414,6 +501,10 @@ void RunCall(const Flags& f, Call& call) {
   }
   SetCarrierLossHandler(nullptr);
   EnableCarrierLossEvent(false);
+  if (holder >= 0) ::close(holder);
+  // A sort the door stopped waiting for (its call ended meanwhile) finishes
+  // before the list is looked at.
+  WaitForSorts();
   call.forms_shown = caller.forms_shown;
   if (std::getenv("CALLER_SESSION_TRACE") != nullptr) Trace(platform);
   SetPlatform(nullptr);
@@ -424,11 +515,11 @@ void RunCall(const Flags& f, Call& call) {
 // What a call that quits at the menu writes back, once per kind of call.
 const std::string& QuitAtOnceDoorSys(const Flags& f) {
   static std::map<int, std::string> written;
-  const int kind = f.plain * 4 + f.short_time * 2 + f.near_midnight;
+  const int kind = f.plain * 4 + f.short_time * 2 + f.near_midnight;  // what DOOR.SYS depends on
   auto it = written.find(kind);
   if (it != written.end()) return it->second;
   Flags quiet = f;
-  quiet.late_hangup = false;
+  quiet.late_hangup = quiet.sorting = quiet.locked = false;
   Call quit{{{10000, "q"}}, 12000, "q", 0};
   RunCall(quiet, quit);
   return written[kind] = ReadWhole("DOOR.SYS");
@@ -459,18 +550,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const bool entered = [] {
     if (::chdir(Dir().c_str()) != 0) std::abort();
-    // No sort program: the list keeps the order of appending.
-    ::setenv("PATH", Dir().c_str(), 1);
     return true;
   }();
   (void)entered;
 
-  const Flags f{(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0, (data[0] & 8) != 0,
-                (data[0] & 16) != 0};
+  const Flags f{(data[0] & 1) != 0,  (data[0] & 2) != 0,  (data[0] & 4) != 0,
+                (data[0] & 8) != 0,  (data[0] & 16) != 0, (data[0] & 32) != 0,
+                (data[0] & 64) != 0, (data[0] & 128) != 0};
   const std::string quit = QuitAtOnceDoorSys(f);
   Call call = Parse(data, size, f.late_hangup);
   RunCall(f, call);
-  CheckList(BoardList(f.open_last_line), ReadWhole("BBSLIST.TXT"), call);
+  const std::string board = BoardList(f.open_last_line, f.lf_list);
+  const std::string list = ReadWhole("BBSLIST.TXT");
+  if (f.locked) {
+    if (list != board) Fail("the list changed while another holder kept its lock");
+  } else if (f.sorting && list != board) {
+    CheckSortedList(board, list, call);
+  } else {
+    CheckList(board, list, call);
+  }
   CheckDoorSys(BoardDoorSys(f), ReadWhole("DOOR.SYS"), quit, f.short_time ? 5 : 60);
   SetPlatform(nullptr);
   return 0;

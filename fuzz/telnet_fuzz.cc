@@ -1,8 +1,9 @@
 // Feeds arbitrary caller bytes to the telnet filter, once whole and once in
 // pieces of varying lengths (empty pieces included) with one filter that
-// keeps its place between them. Checks that the data bytes are the same
-// whatever the split, that the filter never adds a byte, and that a stream
-// without IAC passes unchanged.
+// keeps its place between them. Checks that the data bytes are those of a
+// plain reading of the protocol (telnet_reading.h), whatever the split, that
+// the filter never adds a byte, and that a stream without IAC passes
+// unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,8 +11,10 @@
 #include <string_view>
 
 #include "platform/telnet.h"
+#include "telnet_reading.h"
 
 using gatehouse::TelnetFilter;
+using gatehouse::fuzz::PlainTelnetData;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -22,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream(reinterpret_cast<const char*>(data + 1 + count), size - 1 - count);
 
   const std::string whole = TelnetFilter().Filter(stream);
+  if (whole != PlainTelnetData(stream)) std::abort();
   if (whole.size() > stream.size()) std::abort();
   if (stream.find('\xff') == std::string_view::npos && whole != stream) std::abort();
 
