@@ -35,11 +35,12 @@
 //  - the cursor fields stay on the caller's screen (rows 1-23, columns
 //    1-80) whenever the door waits;
 //  - the list holds the board's lines as they were, followed by whole
-//    entries only: each one a line of at most 79 printable characters ended
-//    by CR LF, all of them found in order among the caller's bytes, and no
-//    more of them than add forms were shown (without a sort program on the
-//    PATH the list keeps the order of appending); with QSORT, the same lines
-//    in the sort's order; with the lock held, the board's list untouched;
+//    entries only: each one a line of at most 79 printable characters (DEL,
+//    a backspace, never among them) ended by CR LF, all of them found in
+//    order among the caller's bytes, and no more of them than add forms were
+//    shown (without a sort program on the PATH the list keeps the order of
+//    appending); with QSORT, the same lines in the sort's order; with the
+//    lock held, the board's list untouched;
 //  - the DOOR.SYS written back reads again, for the same caller, and differs
 //    from what a call that quits at once writes back only in the minutes
 //    left, which lie between none and what the board gave.
@@ -340,7 +341,7 @@ void CheckEntry(std::string_view entry, const Call& call, std::size_t& typed_at)
   if (entry.size() > 79) Fail("an entry longer than 79 characters");
   for (const char ch : entry) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c > 0x7F) Fail("an entry holds a byte nobody could type");
+    if (c < 0x20 || c > 0x7E) Fail("an entry holds a byte nobody could type");  // DEL erases
     typed_at = call.typed.find(ch, typed_at);
     if (typed_at++ == std::string::npos) Fail("an entry holds what the caller never typed");
   }
