@@ -70,6 +70,7 @@ class ViewPlatform final : public Platform {
   LocalConsole& console() override { return console_; }
   void WaitForInput(std::int64_t timeout_ms) override { clock_.Advance(timeout_ms); }
   void WaitForLocalKey(std::int64_t timeout_ms) override { clock_.Advance(timeout_ms); }
+  void WaitForHangup(std::int64_t timeout_ms) override { clock_.Advance(timeout_ms); }
   EnterCaller& caller() { return caller_; }
 
  private:

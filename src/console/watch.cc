@@ -129,9 +129,12 @@ std::int64_t DoorWatchWaitMs() {
 void DoorWatchPass() {
   ComputeTime();
   DoorTimeWatch();
+  // A moment's wait on the line is the platform's own look at it: a caller
+  // who closed it meanwhile is found gone below. It also presents the local
+  // screen and sends the caller's gathered output.
+  Plat().WaitForHangup(1);
   const DoorSession& d = Session();
   if (d.LocalMode == 1 ? HangupSignalled() : SerialCarrierLost()) DoorCarrierLost();
-  Plat().console().Present();
 }
 
 void DoorCarrierLost() {

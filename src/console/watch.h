@@ -30,7 +30,8 @@ std::int64_t DoorWatchWaitMs();
 // lock, the list's sort): the time fields recomputed, then the time and
 // inactivity limits (DoorTimeWatch) and the carrier checked (in a LOCAL
 // session, a hang-up or terminate signal), each ending the call as it does
-// inside line input; the local screen is brought up to date.
+// inside line input; the local screen is brought up to date. Takes a
+// millisecond of the platform's wait.
 void DoorWatchPass();
 
 // Ends the call after loss of carrier: with the local display on, a message
