@@ -9,8 +9,9 @@
 
 #include "app/box.h"
 #include "app/list_file.h"
-#include "console/input.h"
 #include "base/errors.h"
+#include "console/input.h"
+#include "console/prompts.h"
 #include "console/watch.h"
 #include "door/sysop_log.h"
 #include "dropfile/session.h"
@@ -20,7 +21,6 @@
 #include "platform/serial.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
-#include "screen/prompts.h"
 
 namespace qlist {
 
