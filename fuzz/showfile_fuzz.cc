@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "door/errors.h"
+#include "base/errors.h"
+#include "console/showfile.h"
 #include "dropfile/session.h"
 #include "fuzz_platform.h"
 #include "platform/serial.h"
-#include "screen/showfile.h"
 
 namespace gatehouse {
 namespace {
