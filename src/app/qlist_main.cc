@@ -61,6 +61,7 @@ bool ConsoleOnTerminal(int argc, char** argv) {
 constexpr const char* kUsage =
     R"(Usage: qlist CONFIG /FD          a call: the caller on standard input/output
        qlist CONFIG /PORT        a call: the caller on the drop file's serial port
+       qlist CONFIG /PORT /CONSOLE   the same, this terminal the sysop's console
        qlist LOCAL               a session at the console, no caller
        qlist --who               the running calls: node, caller, minutes left,
                                  where in the door, the console's socket
