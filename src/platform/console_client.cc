@@ -207,12 +207,17 @@ class AttachedTerminal {
   }
   ~AttachedTerminal() { Leave(); }
 
-  void Draw(const Frame& frame) {
+  // Takes the terminal's new size after a resize (and empties the
+  // window-change pipe the loop waits on).
+  void FollowResize() {
     if (TakeWindowChange()) {
       int rows = 0, cols = 0;
       TerminalSize(STDOUT_FILENO, &rows, &cols);
       view_.Resize(rows, cols);
     }
+  }
+  void Draw(const Frame& frame) {
+    FollowResize();
     Write(view_.Draw(frame));
   }
   void Repaint() { view_.Invalidate(); }
@@ -270,12 +275,15 @@ class Attachment {
     }
     for (;;) {
       if (HangupSignalled()) return End("");
+      terminal_.FollowResize();
       if (frame_) terminal_.Draw(*frame_);
       const std::int64_t deadline = decoder_.Deadline();
       int timeout = -1;
       if (deadline >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.MonotonicMs()));
-      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}};
-      const int r = poll(fds, 2, timeout);
+      // The window-change pipe wakes the wait for a resize that came after
+      // the frame above was drawn; the next pass draws at the new size.
+      pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}, {WindowChangeWaitFd(), POLLIN, 0}};
+      const int r = poll(fds, fds[2].fd >= 0 ? 3 : 2, timeout);
       if (r < 0 && errno != EINTR) return End("");
       if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
         if (std::optional<int> done = FromDoor()) return *done;

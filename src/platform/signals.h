@@ -29,4 +29,9 @@ bool TakeWindowChange();
 // began is not lost); -1 before the handlers are installed.
 int HangupWaitFd();
 
+// A descriptor that turns readable when the terminal's size changes, so a
+// wait in poll() wakes for a resize that came just before it began; emptied
+// by TakeWindowChange. -1 before the handlers are installed.
+int WindowChangeWaitFd();
+
 }  // namespace gatehouse
