@@ -530,8 +530,8 @@ void MeasureAdd(const std::string& bin, const std::string& work, const std::stri
     std::printf("  add one listing: the door did not get through the form\n");
   } else {
     Row("Add one listing (Enter to menu)", Median(adds), "copy + fsync", copy_ms,
-        "  sort -m " + std::to_string(static_cast<int>(merge_ms)) + " ms: " +
-            std::to_string(Median(adds) / merge_ms).substr(0, 4) + "x");
+        "  sort -m " + std::to_string(static_cast<int>(merge_ms)) +
+            " ms: " + std::to_string(Median(adds) / merge_ms).substr(0, 4) + "x");
   }
   Row("QSORT merging one appended line", Median(qsort_merge), "copy + fsync", copy_ms,
       "  peak memory " + std::to_string(peak_kib) + " KiB");

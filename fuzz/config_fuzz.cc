@@ -89,8 +89,8 @@ std::vector<std::string> Entries(const std::string& dir) {
 void CheckResolution(const std::string& given) {
   std::string path = given;
   std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.size() >= 2 && path[1] == ':' && ((path[0] >= 'A' && path[0] <= 'Z') ||
-                                             (path[0] >= 'a' && path[0] <= 'z'))) {
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     path.erase(0, 2);
   }
   const std::vector<std::string> parts = Split(path);

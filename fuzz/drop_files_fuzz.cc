@@ -129,7 +129,6 @@ void CheckUnmanagedKept(const Format& f, std::string_view board) {
   }
 }
 
-
 // The files of one call, as the board left them.
 const char* const kFiles[] = {"PCBOARD.SYS", "USERS.SYS",    "DOOR.SYS",    "CALLINFO.BBS",
                               "CHAIN.TXT",   "DORINFO1.DEF", "SFDOORS.DAT", "USERINFO.DAT",

@@ -134,8 +134,7 @@ std::string ListPath() { return gatehouse::ResolveDosPath(kListName); }
 
 bool RecordMatches(std::string_view record, const ListKey& key) {
   switch (key.rule) {
-    case MatchRule::kFirstThree:
-      return record.substr(0, 3) == key.key;
+    case MatchRule::kFirstThree: return record.substr(0, 3) == key.key;
     case MatchRule::kContains:
       return key.key.empty() ? !record.empty() : record.find(key.key) != std::string_view::npos;
   }

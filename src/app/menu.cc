@@ -40,8 +40,7 @@ void Dispatch(const std::string& choice) {
   if (choice.size() != 1) return;
   switch (choice[0]) {
     case 'Q':
-    case 'q':
-      Quit();
+    case 'q': Quit();
     case 'V':
     case 'v':
       At("viewing the list");
@@ -67,8 +66,7 @@ void Dispatch(const std::string& choice) {
       At("searching by interest code");
       SearchInterest();
       return;
-    default:
-      return;
+    default: return;
   }
 }
 

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "app/menu.h"
-#include "door/error_trap.h"
-#include "door/shutdown.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "door/error_trap.h"
+#include "door/shutdown.h"
 #include "door/startup.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"

@@ -7,14 +7,14 @@
 #include <string>
 
 #include "app/box.h"
-#include "console/input.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "console/input.h"
+#include "console/prompts.h"
+#include "console/showfile.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
-#include "console/prompts.h"
-#include "console/showfile.h"
 
 namespace qlist {
 
@@ -94,7 +94,8 @@ void SearchAreaCode() {
 }
 
 void SearchState() {
-  std::string key = gatehouse::UpperCase(AskKey("Enter the Two Letter State Code to Search by: (EX: MA)", 2));
+  std::string key =
+      gatehouse::UpperCase(AskKey("Enter the Two Letter State Code to Search by: (EX: MA)", 2));
   ShowMatches({MatchRule::kContains, key + "  "});
 }
 

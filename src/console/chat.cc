@@ -4,14 +4,14 @@
 #include <string>
 
 #include "console/input.h"
+#include "console/prompts.h"
 #include "console/replay.h"
-#include "screen/status.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "console/prompts.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "screen/status.h"
+#include "base/errors.h"
 #include "console/sysop_keys.h"
 #include "console/watch.h"
-#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
@@ -17,6 +16,7 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 
@@ -198,8 +198,8 @@ void WaitForKeys(const LineState& st) {
     return (std::max<std::int64_t>(seconds, 1) - 1) * 1000 + to_next_second;
   };
   std::int64_t timeout_ms = DoorWatchWaitMs();
-  timeout_ms = std::min(timeout_ms,
-                        seconds_ahead(kStatusRefreshSeconds - now % kStatusRefreshSeconds));
+  timeout_ms =
+      std::min(timeout_ms, seconds_ahead(kStatusRefreshSeconds - now % kStatusRefreshSeconds));
   if (st.args.timeout != 0) {
     const std::int64_t past = std::labs(st.args.timeout) + 1;
     timeout_ms = std::min(timeout_ms, seconds_ahead(past - SecondsSince(st.start_time)));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/prompts.h"
 #include "console/replay.h"
 #include "console/watch.h"
 #include "dropfile/session.h"
@@ -10,7 +11,6 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "console/prompts.h"
 
 namespace gatehouse {
 

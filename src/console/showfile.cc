@@ -10,6 +10,7 @@
 
 #include "base/errors.h"
 #include "base/text.h"
+#include "console/prompts.h"
 #include "dropfile/session.h"
 #include "platform/dos_path.h"
 #include "platform/platform.h"
@@ -17,7 +18,6 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "console/prompts.h"
 
 namespace gatehouse {
 

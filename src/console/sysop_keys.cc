@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/errors.h"
 #include "console/chat.h"
 #include "console/shell.h"
-#include "screen/status.h"
-#include "base/errors.h"
 #include "dropfile/session.h"
 #include "platform/key_decoder.h"
 #include "platform/platform.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 

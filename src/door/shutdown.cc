@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "screen/status.h"
 #include "base/errors.h"
 #include "door/startup.h"
 #include "dropfile/putsys.h"
@@ -13,6 +12,7 @@
 #include "platform/serial.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 

@@ -5,15 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "screen/status.h"
+#include "base/errors.h"
 #include "console/caller_port.h"
 #include "console/watch.h"
-#include "base/errors.h"
 #include "door/sysop_log.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
@@ -25,6 +24,7 @@
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 

@@ -15,9 +15,9 @@ constexpr int kLoc = kPcbSysLocation;
 
 // How one field of the record is read into the session and stored back.
 struct PcbField {
-  bool pcboard_sys_only;                        // USERS.SYS has its own
-  void (*read)(DoorSession&, ConstRecord);      // nullptr: not read
-  void (*write)(const DoorSession&, Record);    // nullptr: not written back
+  bool pcboard_sys_only;                      // USERS.SYS has its own
+  void (*read)(DoorSession&, ConstRecord);    // nullptr: not read
+  void (*write)(const DoorSession&, Record);  // nullptr: not written back
 };
 
 // A flag(-1) field kept as "-1" or " 0".
@@ -32,9 +32,8 @@ constexpr PcbField Trimmed{
     nullptr};
 
 template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F>
-constexpr PcbField AsItIs{false,
-                          [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); },
-                          nullptr};
+constexpr PcbField AsItIs{
+    false, [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); }, nullptr};
 
 template <std::size_t Offset, int DoorSession::*F>
 constexpr PcbField WordIn{false, [](DoorSession& s, ConstRecord r) { s.*F = GetWord(r, Offset); },
@@ -45,25 +44,26 @@ constexpr PcbField kSysop{
     [](const DoorSession& s, Record r) { PutText(r, 8, 1, s.SysopFlag); }};
 
 constexpr PcbField kErrorCorrected{
-    false, [](DoorSession& s, ConstRecord r) { s.ErrorCorrected = GetText(r, 9, 2) == "-1" ? 1 : 0; },
+    false,
+    [](DoorSession& s, ConstRecord r) { s.ErrorCorrected = GetText(r, 9, 2) == "-1" ? 1 : 0; },
     nullptr};
 
 // Any byte but "Y" is a caller without colour, written back as "N".
-constexpr PcbField kGraphics{false,
-                             [](DoorSession& s, ConstRecord r) {
-                               const bool colour = GetByte(r, 11) == 'Y';
-                               s.GraphicsText = colour ? "Y" : "N";
-                               s.ColorOn = colour ? -1 : 0;
-                             },
-                             [](const DoorSession& s, Record r) { PutText(r, 11, 1, s.GraphicsText); }};
+constexpr PcbField kGraphics{
+    false,
+    [](DoorSession& s, ConstRecord r) {
+      const bool colour = GetByte(r, 11) == 'Y';
+      s.GraphicsText = colour ? "Y" : "N";
+      s.ColorOn = colour ? -1 : 0;
+    },
+    [](const DoorSession& s, Record r) { PutText(r, 11, 1, s.GraphicsText); }};
 
 constexpr PcbField kNodeChat{
     false, [](DoorSession& s, ConstRecord r) { s.NodeChatFlag = GetText(r, 12, 1); },
     [](const DoorSession& s, Record r) { PutText(r, 12, 1, s.NodeChatFlag); }};
 
-constexpr PcbField kMinutesUsed{false, nullptr, [](const DoorSession& s, Record r) {
-                                  PutWord(r, 54, s.MinutesUsed, kLoc);
-                                }};
+constexpr PcbField kMinutesUsed{
+    false, nullptr, [](const DoorSession& s, Record r) { PutWord(r, 54, s.MinutesUsed, kLoc); }};
 
 constexpr PcbField kAllowance{
     false, [](DoorSession& s, ConstRecord r) { s.DownloadBytesAllowed = GetWord(r, 63) * 1024; },
@@ -77,9 +77,8 @@ constexpr PcbField kMinutesLeft{
     false, [](DoorSession& s, ConstRecord r) { s.StartTimeLeft = GetWord(r, 109); },
     [](const DoorSession& s, Record r) { PutWord(r, 109, s.TimeLeft, kLoc); }};
 
-constexpr PcbField kNode{false,
-                         [](DoorSession& s, ConstRecord r) { s.NodeNumber = GetByte(r, 111); },
-                         nullptr};
+constexpr PcbField kNode{
+    false, [](DoorSession& s, ConstRecord r) { s.NodeNumber = GetByte(r, 111); }, nullptr};
 
 constexpr PcbField kComPort{false,
                             [](DoorSession& s, ConstRecord r) {
@@ -92,26 +91,26 @@ using S = DoorSession;
 
 // In record order; the two speeds (offsets 13 and 18) are read first, apart.
 constexpr PcbField kTable[] = {
-    Flag<0, &S::LocalDisplay>,                 // display
-    Flag<2, &S::PrinterOn>,                    // printer
-    Flag<4, &S::PageBell>,                     // page bell
-    Flag<6, &S::CallerAlarm>,                  // caller alarm
-    kSysop,                                    // 8 sysop flag
-    kErrorCorrected,                           // 9 error-corrected
-    kGraphics,                                 // 11 graphics
-    kNodeChat,                                 // 12 node chat
-    WordIn<23, &S::UserRecord>,                // USERS record number
-    Trimmed<25, 15, &S::FirstName>,            // first name
-    Trimmed<40, 12, &S::Password, true>,       // password
-    WordIn<52, &S::LogonMinute>,               // logon minute
-    kMinutesUsed,                              // 54 minutes used
-    AsItIs<56, 5, &S::LogonTime>,              // logon time
-    kAllowance,                                // 63 download allowance
-    kLanguage,                                 // 80 language extension
-    Trimmed<84, 25, &S::UserName, true>,       // full name
-    kMinutesLeft,                              // 109 minutes left
-    kNode,                                     // 111 node number
-    kComPort,                                  // 125 COM port
+    Flag<0, &S::LocalDisplay>,            // display
+    Flag<2, &S::PrinterOn>,               // printer
+    Flag<4, &S::PageBell>,                // page bell
+    Flag<6, &S::CallerAlarm>,             // caller alarm
+    kSysop,                               // 8 sysop flag
+    kErrorCorrected,                      // 9 error-corrected
+    kGraphics,                            // 11 graphics
+    kNodeChat,                            // 12 node chat
+    WordIn<23, &S::UserRecord>,           // USERS record number
+    Trimmed<25, 15, &S::FirstName>,       // first name
+    Trimmed<40, 12, &S::Password, true>,  // password
+    WordIn<52, &S::LogonMinute>,          // logon minute
+    kMinutesUsed,                         // 54 minutes used
+    AsItIs<56, 5, &S::LogonTime>,         // logon time
+    kAllowance,                           // 63 download allowance
+    kLanguage,                            // 80 language extension
+    Trimmed<84, 25, &S::UserName, true>,  // full name
+    kMinutesLeft,                         // 109 minutes left
+    kNode,                                // 111 node number
+    kComPort,                             // 125 COM port
 };
 
 // A two-character flag as boards write it: "-1", " 0" and the like.

@@ -23,8 +23,8 @@
 //    52     2    word: logon minute of day  LogonMinute                 -
 //    54     2    word: minutes used         -                           MinutesUsed
 //    56     5    logon time, HH:MM          LogonTime                   -
-//    63     2    word: download allowance K DownloadBytesAllowed (x1024)  DownloadBytesAllowed / 1024
-//    80     4    language extension         LanguageExt             *   LanguageExt, trimmed  *
+//    63     2    word: download allowance K DownloadBytesAllowed (x1024)  DownloadBytesAllowed /
+//    1024 80     4    language extension         LanguageExt             *   LanguageExt, trimmed *
 //    84    25    full name                  UserName, trimmed       *   -
 //   109     2    word: minutes left         StartTimeLeft               TimeLeft
 //   111     1    node number, a byte        NodeNumber                  -

@@ -8,9 +8,9 @@
 //
 // Types follow the board's own conventions: "int" fields hold 16-bit values
 // (-32768..32767; a number read from a board's file beyond that takes the
-// nearest value in range), "long" fields 32-bit values. Flags use one of two encodings, fixed per field: flag(-1)
-// holds -1 for on and 0 for off, flag(1) holds 1 and 0. Every field starts
-// empty or 0.
+// nearest value in range), "long" fields 32-bit values. Flags use one of two encodings, fixed per
+// field: flag(-1) holds -1 for on and 0 for off, flag(1) holds 1 and 0. Every field starts empty or
+// 0.
 #pragma once
 
 #include <array>
@@ -44,8 +44,8 @@ struct DoorSession {
   std::string DropFilePath;   // upper case, environment references expanded
   std::string SavedDropPath;  // USERINFO.DAT path while DOOR.SYS beside it is read
   std::string PcbDatPath;
-  std::string UsersPath;      // line 29 of PCBOARD.DAT
-  std::string BbsSoftware;    // configuration line 2 ("Local" in local mode)
+  std::string UsersPath;    // line 29 of PCBOARD.DAT
+  std::string BbsSoftware;  // configuration line 2 ("Local" in local mode)
   std::string BoardName;
   std::string SysopFirstName, SysopLastName;
   std::string SysopName;
@@ -71,14 +71,14 @@ struct DoorSession {
   std::string LanguageExt;
 
   // --- Connection
-  int LocalMode = 0;          // flag(1)
-  std::string BaudRate;       // connect speed as text, or "LOCAL"
-  std::string PortSpeed;      // DTE speed as text
-  std::string BaudText;       // DORINFOx.DEF raw speed line
-  std::string ComPortText;    // the port as the drop file names it
-  int ComPort = 0;            // 1..15; 0 = none
+  int LocalMode = 0;        // flag(1)
+  std::string BaudRate;     // connect speed as text, or "LOCAL"
+  std::string PortSpeed;    // DTE speed as text
+  std::string BaudText;     // DORINFOx.DEF raw speed line
+  std::string ComPortText;  // the port as the drop file names it
+  int ComPort = 0;          // 1..15; 0 = none
   int NodeNumber = 0;
-  int ErrorCorrected = 0;     // encoding of the format it came from (1 or -1)
+  int ErrorCorrected = 0;  // encoding of the format it came from (1 or -1)
   std::string ConnectText;
   std::string RecordLockingText;
   // DOOR32.SYS lines 1 and 2: 0 local, 1 serial, 2 telnet; the caller's
@@ -87,38 +87,38 @@ struct DoorSession {
   Long CommHandle = 0;
 
   // --- Terminal and console toggles
-  int AnsiOn = 0;             // flag(-1)
-  int ColorOn = 0;            // flag(-1)
+  int AnsiOn = 0;   // flag(-1)
+  int ColorOn = 0;  // flag(-1)
   std::string GraphicsText;
-  int LocalDisplay = 0;       // flag(-1)
-  int PrinterOn = 0;          // flag(-1)
-  int PageBell = 0;           // flag(-1)
-  int CallerAlarm = 0;        // flag(-1)
-  std::string SysopFlag;      // " ", "X" or "N"
+  int LocalDisplay = 0;   // flag(-1)
+  int PrinterOn = 0;      // flag(-1)
+  int PageBell = 0;       // flag(-1)
+  int CallerAlarm = 0;    // flag(-1)
+  std::string SysopFlag;  // " ", "X" or "N"
   std::string NodeChatFlag;
   // The caller's terminal takes UTF-8: the caller's transport converts both
   // ways; everything inside stays code page 437.
-  int Utf8On = 0;             // flag(1)
+  int Utf8On = 0;  // flag(1)
   // The board, the command line (/UTF8, /CP437) or the configuration said
   // which character set the caller has: the ANSI query sends no probe.
-  int CharsetGiven = 0;       // flag(1)
+  int CharsetGiven = 0;  // flag(1)
   // The caller's window as its telnet client reported it; 0 when it did not.
   int ScreenColumns = 0, ScreenRows = 0;
 
   // --- Time
-  std::string LogonTime;      // HH:MM (SFDOORS.DAT: H:M without leading zeros)
+  std::string LogonTime;  // HH:MM (SFDOORS.DAT: H:M without leading zeros)
   int LogonMinute = 0;
   Long LogonSeconds = 0;
   int StartTimeLeft = 0;
-  int TimeAdjust = 0;         // minutes taken away by the sysop
+  int TimeAdjust = 0;  // minutes taken away by the sysop
   int DoorStartMinute = 0;
   int NowMinute = 0;
   int DoorMinutes = 0;
-  int TimeLeft = 0;           // never negative
+  int TimeLeft = 0;  // never negative
   int MinutesUsed = 0;
   int TimeAllowed = 0;
   int ElapsedTimeOn = 0;
-  std::string LastCallDate;   // MM-DD-YY
+  std::string LastCallDate;  // MM-DD-YY
   std::string LastScanDate;
 
   // --- Statistics
@@ -137,18 +137,18 @@ struct DoorSession {
   std::string DoorVersion;
 
   // --- Framework state
-  std::string CommandLine;      // first word of the command tail: the configuration file
-  std::string CommandTail;      // the whole tail, upper-cased (LOCAL is looked for in it)
-  int UseFossil = 0;            // flag(1)
+  std::string CommandLine;  // first word of the command tail: the configuration file
+  std::string CommandTail;  // the whole tail, upper-cased (LOCAL is looked for in it)
+  int UseFossil = 0;        // flag(1)
   int IrqNumber = 0;
-  int FossilStatus = 0;         // 6484 when the driver answered
-  int ChatActive = 0;           // flag(1)
-  int HelpLineShown = 0;        // flag(1)
+  int FossilStatus = 0;   // 6484 when the driver answered
+  int ChatActive = 0;     // flag(1)
+  int HelpLineShown = 0;  // flag(1)
   int LastKeyCode = 0;
-  int NoFinalNewLine = 0;       // flag(1)
-  int RawEcho = 0;              // flag(1), one-shot
-  int KeyTimeout = 0;           // seconds
-  Long LastKeyTime = 0;         // seconds since midnight
+  int NoFinalNewLine = 0;          // flag(1)
+  int RawEcho = 0;                 // flag(1), one-shot
+  int KeyTimeout = 0;              // seconds
+  Long LastKeyTime = 0;            // seconds since midnight
   std::int64_t LastReopenMs = -1;  // monotonic ms of the last idle re-open of the port; -1 none
   std::string InputLine;
   int CursorRow = 0, CursorCol = 0;

@@ -85,7 +85,6 @@ bool OpensForReading(const std::string& path) {
   return is_file;
 }
 
-
 }  // namespace
 
 void CheckDropFile(const std::string& path, int lineNumber) {
@@ -182,7 +181,6 @@ std::string Decimal(long value) { return std::to_string(value); }
 std::string WithSignSpace(long value) {
   return value < 0 ? std::to_string(value) : " " + std::to_string(value);
 }
-
 
 void WriteDropLines(const std::string& path, const std::vector<std::string>& lines, int location) {
   std::string data;

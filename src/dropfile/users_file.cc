@@ -52,11 +52,12 @@ constexpr UsersField Trimmed{
     }};
 
 template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F, bool WithUsersSys>
-constexpr UsersField AsItIs{
-    WithUsersSys, [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); },
-    [](const DoorSession& s, Record r) {
-      if (GetText(r, Offset, Width) != s.*F) PutText(r, Offset, Width, Padded(s.*F));
-    }};
+constexpr UsersField AsItIs{WithUsersSys,
+                            [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); },
+                            [](const DoorSession& s, Record r) {
+                              if (GetText(r, Offset, Width) != s.*F)
+                                PutText(r, Offset, Width, Padded(s.*F));
+                            }};
 
 template <std::size_t Offset, auto F>
 constexpr UsersField Byte{false, [](DoorSession& s, ConstRecord r) { s.*F = GetByte(r, Offset); },
@@ -72,34 +73,34 @@ constexpr UsersField Count{false, [](DoorSession& s, ConstRecord r) { s.*F = Get
                            [](const DoorSession& s, Record r) { PutLowWord(r, Offset, s.*F); }};
 
 // The last call: YYMMDD in the record, MM-DD-YY in the session.
-constexpr UsersField kLastCall{
-    true,
-    [](DoorSession& s, ConstRecord r) {
-      const std::string d = GetText(r, 87, 6);
-      s.LastCallDate = d.substr(2, 2) + "-" + d.substr(4, 2) + "-" + d.substr(0, 2);
-    },
-    [](const DoorSession& s, Record r) {
-      const std::string& d = s.LastCallDate;
-      PutText(r, 87, 6, Mid(d, 7, 2) + Mid(d, 1, 2) + Mid(d, 4, 2));
-    }};
+constexpr UsersField kLastCall{true,
+                               [](DoorSession& s, ConstRecord r) {
+                                 const std::string d = GetText(r, 87, 6);
+                                 s.LastCallDate =
+                                     d.substr(2, 2) + "-" + d.substr(4, 2) + "-" + d.substr(0, 2);
+                               },
+                               [](const DoorSession& s, Record r) {
+                                 const std::string& d = s.LastCallDate;
+                                 PutText(r, 87, 6, Mid(d, 7, 2) + Mid(d, 1, 2) + Mid(d, 4, 2));
+                               }};
 
 using S = DoorSession;
 
 constexpr UsersField kTable[] = {
-    Trimmed<25, 24, &S::UserCity>,                 // city
-    Trimmed<61, 13, &S::DataPhone>,                // business/data phone
-    Trimmed<74, 13, &S::HomePhone>,                // home/voice phone
-    kLastCall,                                     // last call
-    AsItIs<98, 1, &S::ExpertMode, false>,          // expert mode
-    AsItIs<99, 1, &S::Protocol, false>,            // default protocol
-    AsItIs<101, 6, &S::LastScanDate, true>,        // last new-files scan
-    Byte<107, &S::SecurityLevel>,                  // security level
-    Word<108, &S::TimesOn>,                        // number of calls
-    Byte<110, &S::PageLength>,                     // page length
-    Count<111, &S::Uploads>,                       // uploads
-    Count<113, &S::Downloads>,                     // downloads
-    AsItIs<123, 30, &S::UserComment, false>,       // user comment
-    AsItIs<185, 6, &S::ExpirationDate, true>,      // registration expiry
+    Trimmed<25, 24, &S::UserCity>,             // city
+    Trimmed<61, 13, &S::DataPhone>,            // business/data phone
+    Trimmed<74, 13, &S::HomePhone>,            // home/voice phone
+    kLastCall,                                 // last call
+    AsItIs<98, 1, &S::ExpertMode, false>,      // expert mode
+    AsItIs<99, 1, &S::Protocol, false>,        // default protocol
+    AsItIs<101, 6, &S::LastScanDate, true>,    // last new-files scan
+    Byte<107, &S::SecurityLevel>,              // security level
+    Word<108, &S::TimesOn>,                    // number of calls
+    Byte<110, &S::PageLength>,                 // page length
+    Count<111, &S::Uploads>,                   // uploads
+    Count<113, &S::Downloads>,                 // downloads
+    AsItIs<123, 30, &S::UserComment, false>,   // user comment
+    AsItIs<185, 6, &S::ExpirationDate, true>,  // registration expiry
 };
 
 std::string PcbDatBesideDropFile(const DoorSession& s) {

@@ -44,12 +44,14 @@ constexpr UsersSysField Phone{
 
 // A word read sign-extended and written back as the low 16 bits.
 template <std::size_t Offset, auto F>
-constexpr UsersSysField LowWord{[](DoorSession& s, ConstRecord r) { s.*F = GetWord(r, Offset); },
-                                [](const DoorSession& s, Record r) { PutLowWord(r, Offset, s.*F); }};
+constexpr UsersSysField LowWord{
+    [](DoorSession& s, ConstRecord r) { s.*F = GetWord(r, Offset); },
+    [](const DoorSession& s, Record r) { PutLowWord(r, Offset, s.*F); }};
 
 template <std::size_t Offset, int DoorSession::*F>
-constexpr UsersSysField Byte{[](DoorSession& s, ConstRecord r) { s.*F = GetByte(r, Offset); },
-                             [](const DoorSession& s, Record r) { PutByte(r, Offset, s.*F, kLoc); }};
+constexpr UsersSysField Byte{
+    [](DoorSession& s, ConstRecord r) { s.*F = GetByte(r, Offset); },
+    [](const DoorSession& s, Record r) { PutByte(r, Offset, s.*F, kLoc); }};
 
 template <std::size_t Offset, Long DoorSession::*F>
 constexpr UsersSysField LongNum{[](DoorSession& s, ConstRecord r) { s.*F = GetLong(r, Offset); },
@@ -63,17 +65,20 @@ constexpr UsersSysField Count16{
       s.*F = static_cast<std::int16_t>(static_cast<std::uint32_t>(GetLong(r, Offset)) & 0xffff);
     },
     [](const DoorSession& s, Record r) {
-      const auto low = static_cast<std::int16_t>(static_cast<std::uint32_t>(GetLong(r, Offset)) & 0xffff);
+      const auto low =
+          static_cast<std::int16_t>(static_cast<std::uint32_t>(GetLong(r, Offset)) & 0xffff);
       if (low != s.*F) PutLong(r, Offset, s.*F);
     }};
 
-constexpr UsersSysField kUpdated{nullptr, [](const DoorSession&, Record r) { PutByte(r, 39, 1, kLoc); }};
+constexpr UsersSysField kUpdated{nullptr,
+                                 [](const DoorSession&, Record r) { PutByte(r, 39, 1, kLoc); }};
 
 constexpr UsersSysField kLastTimeOn{
     nullptr, [](const DoorSession&, Record r) { PutText(r, 134, 6, TimeNowHhMm() + " "); }};
 
 constexpr UsersSysField kExpert{
-    [](DoorSession& s, ConstRecord r) { s.ExpertMode = GetByte(r, 140) == 1 ? "Y" : "N"; }, nullptr};
+    [](DoorSession& s, ConstRecord r) { s.ExpertMode = GetByte(r, 140) == 1 ? "Y" : "N"; },
+    nullptr};
 
 constexpr UsersSysField kProtocol{
     [](DoorSession& s, ConstRecord r) { s.Protocol = GetText(r, 141, 1); },
@@ -98,25 +103,25 @@ using S = DoorSession;
 
 // In record order.
 constexpr UsersSysField kTable[] = {
-    kUpdated,                               // 39 record updated
-    CleanText<40, 26, &S::UserName>,        // full name
-    CleanText<66, 25, &S::UserCity>,        // city
-    CleanText<91, 13, &S::Password>,        // password
-    Phone<104, &S::DataPhone>,              // business/data phone
-    Phone<118, &S::HomePhone>,              // home/voice phone
-    kLastTimeOn,                            // 134 last time on
-    kExpert,                                // 140 expert mode
-    kProtocol,                              // 141 protocol
-    LowWord<145, &S::SecurityLevel>,        // security level
-    kTimesOn,                               // 147 number of calls
-    Byte<149, &S::PageLength>,              // page length
-    LowWord<150, &S::Uploads>,              // uploads
-    LowWord<152, &S::Downloads>,            // downloads
-    LongNum<154, &S::DailyDownloadBytes>,   // bytes downloaded today
-    CleanText<158, 31, &S::UserComment>,    // user comment
-    kElapsed,                               // 220 elapsed time on
-    kExpiry,                                // 222 expiry day number
-    Count16<254, &S::MessagesLeft>,         // messages left
+    kUpdated,                              // 39 record updated
+    CleanText<40, 26, &S::UserName>,       // full name
+    CleanText<66, 25, &S::UserCity>,       // city
+    CleanText<91, 13, &S::Password>,       // password
+    Phone<104, &S::DataPhone>,             // business/data phone
+    Phone<118, &S::HomePhone>,             // home/voice phone
+    kLastTimeOn,                           // 134 last time on
+    kExpert,                               // 140 expert mode
+    kProtocol,                             // 141 protocol
+    LowWord<145, &S::SecurityLevel>,       // security level
+    kTimesOn,                              // 147 number of calls
+    Byte<149, &S::PageLength>,             // page length
+    LowWord<150, &S::Uploads>,             // uploads
+    LowWord<152, &S::Downloads>,           // downloads
+    LongNum<154, &S::DailyDownloadBytes>,  // bytes downloaded today
+    CleanText<158, 31, &S::UserComment>,   // user comment
+    kElapsed,                              // 220 elapsed time on
+    kExpiry,                               // 222 expiry day number
+    Count16<254, &S::MessagesLeft>,        // messages left
 };
 
 std::string PcbSysBeside(const std::string& users_sys_path) {

@@ -26,8 +26,9 @@
 //   154     4    long: bytes downloaded today DailyDownloadBytes        DailyDownloadBytes
 //   158    31    user comment                 UserComment, cleaned      -
 //   220     2    word: elapsed minutes on     ElapsedTimeOn             ElapsedTimeOn + TimeAdjust
-//   222     2    word: expiry as a day number -                         day number of ExpirationDate
-//   254     4    long: messages left          MessagesLeft, low 16 bits MessagesLeft  (see below)
+//   222     2    word: expiry as a day number -                         day number of
+//   ExpirationDate 254     4    long: messages left          MessagesLeft, low 16 bits MessagesLeft
+//   (see below)
 //
 // The messages left are held in 16 bits: a count whose low 16 bits still
 // hold the session's value is written back as the board wrote it, so a

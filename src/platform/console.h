@@ -17,8 +17,8 @@ namespace gatehouse {
 struct CallInfo {
   int node = 0;
   std::string caller;
-  int time_left = 0;      // minutes
-  std::string activity;   // where in the door the caller is
+  int time_left = 0;     // minutes
+  std::string activity;  // where in the door the caller is
   bool operator==(const CallInfo&) const = default;
 };
 

@@ -279,10 +279,12 @@ class Attachment {
       if (frame_) terminal_.Draw(*frame_);
       const std::int64_t deadline = decoder_.Deadline();
       int timeout = -1;
-      if (deadline >= 0) timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.MonotonicMs()));
+      if (deadline >= 0)
+        timeout = static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.MonotonicMs()));
       // The window-change pipe wakes the wait for a resize that came after
       // the frame above was drawn; the next pass draws at the new size.
-      pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}, {WindowChangeWaitFd(), POLLIN, 0}};
+      pollfd fds[3] = {
+          {STDIN_FILENO, POLLIN, 0}, {fd_, POLLIN, 0}, {WindowChangeWaitFd(), POLLIN, 0}};
       const int r = poll(fds, fds[2].fd >= 0 ? 3 : 2, timeout);
       if (r < 0 && errno != EINTR) return End("");
       if (r > 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
@@ -355,8 +357,8 @@ class Attachment {
   // The door waits while the sysop's shell runs here, as the sysop's user.
   void RunShell() {
     terminal_.Leave();
-    AttachedTerminal::Write("\r\nType exit to return to the call on node " +
-                            std::to_string(node_) + ".\r\n");
+    AttachedTerminal::Write("\r\nType exit to return to the call on node " + std::to_string(node_) +
+                            ".\r\n");
     const int status = RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO);
     terminal_.Enter();
     terminal_.Repaint();

@@ -149,10 +149,10 @@ std::string EncodeFrame(const Frame& frame) {
 bool DecodeFrame(std::string_view bytes, Frame* frame) {
   if (bytes.size() != kFrameHeader + frame->cells.size() * 2) return false;
   Frame f;
-  f.cursor_row = std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[0])), 1,
-                            PcScreen::kRows);
-  f.cursor_col = std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[1])), 1,
-                            PcScreen::kCols);
+  f.cursor_row =
+      std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[0])), 1, PcScreen::kRows);
+  f.cursor_col =
+      std::clamp(static_cast<int>(static_cast<unsigned char>(bytes[1])), 1, PcScreen::kCols);
   f.cursor_visible = (bytes[2] & 1) != 0;
   f.bars_second_row = (bytes[2] & 2) != 0;
   for (std::size_t i = 0; i < f.cells.size(); ++i) {

@@ -28,8 +28,7 @@ class ConsoleServer {
   // Starts serving in `dir` (which PrepareRunDir must accept) for `node`. An
   // old socket under the node's name that no call answers is replaced.
   // Null, with `why` saying why, when the console cannot be served.
-  static std::unique_ptr<ConsoleServer> Open(const std::string& dir, int node,
-                                             std::string* why);
+  static std::unique_ptr<ConsoleServer> Open(const std::string& dir, int node, std::string* why);
   ~ConsoleServer();  // closes every connection and removes the socket
   ConsoleServer(const ConsoleServer&) = delete;
   ConsoleServer& operator=(const ConsoleServer&) = delete;

@@ -32,7 +32,9 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
 
 // The code point of a glyph of the table (one UTF-8 character).
 constexpr char32_t CodePointOf(std::string_view glyph) {
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(glyph[i])); };
+  const auto b = [&](std::size_t i) {
+    return static_cast<char32_t>(static_cast<unsigned char>(glyph[i]));
+  };
   if (glyph.size() == 1) return b(0);
   if (glyph.size() == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
   return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
@@ -66,8 +68,7 @@ void Cp437TextToUtf8(std::string_view in, std::string& out) {
 }
 
 int Cp437ByteOf(char32_t code_point) {
-  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(),
-                                   ReverseEntry{code_point, 0});
+  const auto it = std::lower_bound(kReverse.begin(), kReverse.end(), ReverseEntry{code_point, 0});
   if (it == kReverse.end() || it->first != code_point) return -1;
   return it->second;
 }

@@ -132,17 +132,14 @@ class EndSignalsHeld {
 
 // What a temporary file of the file named `name` is called, up to its six
 // random characters.
-std::string TemporaryPrefix(std::string_view name) {
-  return std::string(name) + ".gatehouse-";
-}
+std::string TemporaryPrefix(std::string_view name) { return std::string(name) + ".gatehouse-"; }
 
 bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
   if (entry.size() != prefix.size() + 6 || !entry.starts_with(prefix)) return false;
-  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
-                     [](char c) {
-                       return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-                              (c >= 'a' && c <= 'z');
-                     });
+  return std::all_of(
+      entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      });
 }
 
 std::string BaseNameOf(const std::string& path) {

@@ -113,26 +113,17 @@ void PcScreen::Write(std::string_view bytes) {
 void PcScreen::Step(std::uint8_t byte) {
   const ByteClass cls = kByteClass[byte];
   switch (kTransitions[static_cast<int>(state_)][static_cast<int>(cls)]) {
-    case Action::kPrint:
-      PutGlyph(byte);
-      break;
-    case Action::kExecute:
-      Execute(byte);
-      break;
-    case Action::kEscape:
-      state_ = ParseState::kEscape;
-      break;
+    case Action::kPrint: PutGlyph(byte); break;
+    case Action::kExecute: Execute(byte); break;
+    case Action::kEscape: state_ = ParseState::kEscape; break;
     case Action::kCsi:
       state_ = ParseState::kCsi;
       params_.fill(0);
       param_count_ = 0;
       ignore_sequence_ = false;
       break;
-    case Action::kEndEscape:
-      state_ = ParseState::kGround;
-      break;
-    case Action::kStay:
-      break;
+    case Action::kEndEscape: state_ = ParseState::kGround; break;
+    case Action::kStay: break;
     case Action::kDigit:
       if (param_count_ == 0) param_count_ = 1;
       if (param_count_ <= kMaxParams) {
@@ -144,9 +135,7 @@ void PcScreen::Step(std::uint8_t byte) {
       if (param_count_ == 0) param_count_ = 1;
       if (param_count_ <= kMaxParams) ++param_count_;
       break;
-    case Action::kIgnore:
-      ignore_sequence_ = true;
-      break;
+    case Action::kIgnore: ignore_sequence_ = true; break;
     case Action::kDispatch:
       state_ = ParseState::kGround;
       if (!ignore_sequence_) Dispatch(byte);
@@ -160,21 +149,11 @@ void PcScreen::Step(std::uint8_t byte) {
 
 void PcScreen::Execute(std::uint8_t byte) {
   switch (byte) {
-    case kCr:
-      col_ = 1;
-      break;
-    case kLf:
-      LineFeed();
-      break;
-    case kBs:
-      col_ = std::max(1, col_ - 1);
-      break;
-    case kTab:
-      col_ = std::min(kCols, ((col_ - 1) / 8 + 1) * 8 + 1);
-      break;
-    case kBel:
-      ++bells_;
-      break;
+    case kCr: col_ = 1; break;
+    case kLf: LineFeed(); break;
+    case kBs: col_ = std::max(1, col_ - 1); break;
+    case kTab: col_ = std::min(kCols, ((col_ - 1) / 8 + 1) * 8 + 1); break;
+    case kBel: ++bells_; break;
   }
 }
 
@@ -207,15 +186,9 @@ void PcScreen::EraseDisplay() {
 
 void PcScreen::EraseLine() {
   switch (Param(0, 0)) {
-    case 0:
-      FillRow(row_, col_, kCols);
-      break;
-    case 1:
-      FillRow(row_, 1, col_);
-      break;
-    case 2:
-      FillRow(row_, 1, kCols);
-      break;
+    case 0: FillRow(row_, col_, kCols); break;
+    case 1: FillRow(row_, 1, col_); break;
+    case 2: FillRow(row_, 1, kCols); break;
   }
 }
 
@@ -318,12 +291,8 @@ void PcScreen::Teletype(std::uint8_t ch) {
     case kCr:
     case kLf:
     case kBs:
-    case kBel:
-      Execute(ch);
-      break;
-    default:
-      PutGlyph(ch);
-      break;
+    case kBel: Execute(ch); break;
+    default: PutGlyph(ch); break;
   }
 }
 

@@ -34,12 +34,11 @@ struct Frame {
 };
 
 // Bytes that change the terminal from `prev` to `next`. With `prev` null, or
-// of another height than `next`, the whole frame is drawn: cursor hidden, auto-wrap off, colours reset, screen
-// cleared, every cell drawn, then the cursor placed and shown when `next`
-// shows it. With `prev` given, the terminal is taken to show exactly `prev`
-// with its cursor where `prev` has it (the SGR state is taken as unknown);
-// the result is empty when nothing differs. The cursor is hidden while cells
-// are drawn and ends at `next`'s position in `next`'s visibility.
+// of another height than `next`, the whole frame is drawn: cursor hidden, auto-wrap off, colours
+// reset, screen cleared, every cell drawn, then the cursor placed and shown when `next` shows it.
+// With `prev` given, the terminal is taken to show exactly `prev` with its cursor where `prev` has
+// it (the SGR state is taken as unknown); the result is empty when nothing differs. The cursor is
+// hidden while cells are drawn and ends at `next`'s position in `next`'s visibility.
 std::string RenderDiff(const Frame* prev, const Frame& next);
 
 // The SGR sequence that selects a PC attribute: "\x1b[0;<fg>;<bg>m", with

@@ -13,7 +13,7 @@ namespace {
 
 volatile sig_atomic_t g_hangup = 0;
 volatile sig_atomic_t g_window_changed = 0;
-int g_wake[2] = {-1, -1};    // the self-pipe a hang-up signal writes to
+int g_wake[2] = {-1, -1};     // the self-pipe a hang-up signal writes to
 int g_resized[2] = {-1, -1};  // the self-pipe a window change writes to
 
 // Writes one byte to a self-pipe from a signal handler.

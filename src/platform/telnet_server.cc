@@ -1,10 +1,9 @@
 #include "platform/telnet_server.h"
 
 // libtelnet.h uses size_t without including its header.
-#include <cstddef>
-
 #include <libtelnet.h>
 
+#include <cstddef>
 #include <new>
 
 namespace gatehouse {
@@ -63,9 +62,7 @@ void TelnetServer::OnEvent(telnet_t*, telnet_event_t* event, void* self) {
 
 void TelnetServer::Handle(const telnet_event_t& event) {
   switch (event.type) {
-    case TELNET_EV_DATA:
-      Data(std::string_view(event.data.buffer, event.data.size));
-      break;
+    case TELNET_EV_DATA: Data(std::string_view(event.data.buffer, event.data.size)); break;
     case TELNET_EV_SEND:
       if (wire_ != nullptr) wire_->append(event.data.buffer, event.data.size);
       break;
@@ -118,9 +115,7 @@ void TelnetServer::WatchAnswers(std::string_view in) {
       case kSub:
         if (b == TELNET_IAC) watch_state_ = kSubIac;
         break;
-      case kSubIac:
-        watch_state_ = b == TELNET_SE ? kData : kSub;
-        break;
+      case kSubIac: watch_state_ = b == TELNET_SE ? kData : kSub; break;
     }
   }
 }

@@ -42,7 +42,9 @@ TerminalConsole::~TerminalConsole() {
   if (shown) WriteOut(TextWindowAsLines(screen_));
 }
 
-std::string TextWindowAsLines(const PcScreen& screen) { return TextWindowAsLines(Frame::Of(screen)); }
+std::string TextWindowAsLines(const PcScreen& screen) {
+  return TextWindowAsLines(Frame::Of(screen));
+}
 
 void TerminalConsole::EnterTerminal() {
   if (in_fd_ < 0 || hung_up_ || active_) return;

@@ -26,7 +26,8 @@ std::string TooSmallNotice(int rows, int cols) {
          "The sysop's console needs a terminal of at least " +
          std::to_string(TerminalView::kMinCols) + " columns and " +
          std::to_string(TerminalView::kMinRows) + " rows; this one has " + std::to_string(cols) +
-         " columns and " + std::to_string(rows) + " rows.\r\nMake the terminal larger to see the call.";
+         " columns and " + std::to_string(rows) +
+         " rows.\r\nMake the terminal larger to see the call.";
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 // that the cursor stays in view, and one status line below them: the start
 // of row 24 (node, speed, caller's name, title) joined to the end of row 25
 // (help key, time left, clock), or, while the help bar is up, its row of
-// F-keys; so an 80x24 terminal hides nothing of the caller's screen. A terminal narrower than 80 columns or lower than
-// kMinRows rows gets a plain notice instead of a garbled screen.
+// F-keys; so an 80x24 terminal hides nothing of the caller's screen. A terminal narrower than 80
+// columns or lower than kMinRows rows gets a plain notice instead of a garbled screen.
 //
 // The door's own terminal in a LOCAL session and `qlist --attach` draw
 // through the same view, so both look alike.

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "screen/status.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/display.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 

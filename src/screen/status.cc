@@ -60,7 +60,6 @@ std::string TimesOnText(long n) {
   return (n < 0 ? "" : " ") + std::to_string(n) + " ";
 }
 
-
 void BeginBars() {
   PcScreen& screen = Plat().console().Screen();
   screen.SetWindow(1, 25);

@@ -49,12 +49,19 @@ TEST_F(ListFileTest, RandomListsGiveTheRecordsOfAPlainReaderForEveryKind) {
   std::mt19937 rng(1993);
   const std::string alphabet = "  ,\r\n\r\n61MA-7\"";
   const std::vector<ListKey> keys = {
-      {MatchRule::kFirstThree, "617"}, {MatchRule::kFirstThree, "61"}, {MatchRule::kFirstThree, ""},
-      {MatchRule::kContains, "MA  "},  {MatchRule::kContains, "  "},   {MatchRule::kContains, "-"},
-      {MatchRule::kContains, ""},      {MatchRule::kContains, "6,1"},
+      {MatchRule::kFirstThree, "617"},
+      {MatchRule::kFirstThree, "61"},
+      {MatchRule::kFirstThree, ""},
+      {MatchRule::kContains, "MA  "},
+      {MatchRule::kContains, "  "},
+      {MatchRule::kContains, "-"},
+      {MatchRule::kContains, ""},
+      {MatchRule::kContains, "6,1"},
       // Keys found by their rarest byte, and first-three keys with blanks.
-      {MatchRule::kContains, "\""},    {MatchRule::kContains, "7-\"M"},
-      {MatchRule::kFirstThree, "M 6"}, {MatchRule::kFirstThree, " 61"},
+      {MatchRule::kContains, "\""},
+      {MatchRule::kContains, "7-\"M"},
+      {MatchRule::kFirstThree, "M 6"},
+      {MatchRule::kFirstThree, " 61"},
       {MatchRule::kFirstThree, "\"-A"},
   };
   for (int round = 0; round < 6; ++round) {
@@ -104,12 +111,8 @@ TEST_F(ListFileTest, TheEndAfterARunCutAtTheWindowEndsThatRunNotAnEmptyRecord) {
     std::vector<std::string> records;  // the run's pieces by size, then the rest
   };
   const Case cases[] = {
-      {w, ",y\r\n", {"W", "y"}},
-      {w, "\r\ny", {"W", "y"}},
-      {w, ",,y", {"W", "", "y"}},
-      {w, "\r\n,y", {"W", "", "y"}},
-      {w - 1, ",y", {"W-1", "y"}},
-      {w + 1, ",y", {"W", "x", "y"}},
+      {w, ",y\r\n", {"W", "y"}},      {w, "\r\ny", {"W", "y"}},    {w, ",,y", {"W", "", "y"}},
+      {w, "\r\n,y", {"W", "", "y"}},  {w - 1, ",y", {"W-1", "y"}}, {w + 1, ",y", {"W", "x", "y"}},
       {2 * w, ",y", {"W", "W", "y"}},
   };
   for (const Case& c : cases) {
@@ -127,8 +130,9 @@ TEST_F(ListFileTest, TheEndAfterARunCutAtTheWindowEndsThatRunNotAnEmptyRecord) {
     };
     // The empty key of the first-three rule takes the empty records only;
     // the empty contains-key every other one.
-    for (const ListKey& key : {ListKey{MatchRule::kFirstThree, ""}, ListKey{MatchRule::kContains, ""},
-                               ListKey{MatchRule::kContains, "y"}}) {
+    for (const ListKey& key :
+         {ListKey{MatchRule::kFirstThree, ""}, ListKey{MatchRule::kContains, ""},
+          ListKey{MatchRule::kContains, "y"}}) {
       std::vector<std::string> matching;
       for (const std::string& r : want) {
         if (RecordMatches(r, key)) matching.push_back(r);

@@ -77,8 +77,8 @@ TEST_F(ListSortTest, MergesTheCasesThatMatter) {
   } cases[] = {
       {"one line appended into the middle", "a\r\nc\r\ne\r\nd\r\n", "a\r\nc\r\nd\r\ne\r\n"},
       {"appended before everything", "b\r\nc\r\na\r\n", "a\r\nb\r\nc\r\n"},
-      {"an equal line goes after the one already there, keeping its end",
-       "a\r\nb\r\nc\r\nb\n", "a\r\nb\r\nb\nc\r\n"},
+      {"an equal line goes after the one already there, keeping its end", "a\r\nb\r\nc\r\nb\n",
+       "a\r\nb\r\nb\nc\r\n"},
       {"appended lines among themselves stay stable", "m\r\nz\r\nb\n\r\nb\r\na\r\n",
        "\r\na\r\nb\nb\r\nm\r\nz\r\n"},
       {"a last line without an end gets CR LF", "a\r\nb", "a\r\nb\r\n"},

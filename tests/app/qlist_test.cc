@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -53,8 +53,8 @@ TEST_F(QlistTest, OnlyASingleDigitBelowSevenShortensTheWelcome) {
   const struct {
     const char* value;
     int seconds;
-  } cases[] = {{nullptr, 7}, {"1", 1}, {"0", 0}, {"6", 6}, {"7", 7}, {"9", 7},
-               {"12", 7},   {"-1", 7}, {"", 7},  {"1 ", 7}, {"x", 7}};
+  } cases[] = {{nullptr, 7}, {"1", 1},  {"0", 0}, {"6", 6},  {"7", 7}, {"9", 7},
+               {"12", 7},    {"-1", 7}, {"", 7},  {"1 ", 7}, {"x", 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
     LocalSession();
@@ -184,8 +184,7 @@ TEST_F(QlistTest, ALibraryFailureGoesToTheErrorTrapWithTheNearestCode) {
        "Gatehouse: ERROR #  61  in Line 0 "},
       {"out of range", [] { throw std::out_of_range("substr"); },
        "Gatehouse: ERROR #  9  in Line 0 "},
-      {"other", [] { throw std::invalid_argument("stoi"); },
-       "Gatehouse: ERROR #  5  in Line 0 "},
+      {"other", [] { throw std::invalid_argument("stoi"); }, "Gatehouse: ERROR #  5  in Line 0 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -163,7 +163,8 @@ TEST_F(QsortTest, TheNextSortRemovesTheTemporaryFileOfOneThatWasKilled) {
     if (n <= 0) break;
     for (char* p = buf; p < buf + n;) {
       const auto* ev = reinterpret_cast<const inotify_event*>(p);
-      if (ev->len > 0 && std::string(ev->name).find(".gatehouse-") != std::string::npos) made = true;
+      if (ev->len > 0 && std::string(ev->name).find(".gatehouse-") != std::string::npos)
+        made = true;
       p += sizeof(inotify_event) + ev->len;
     }
   }

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "console/input.h"
+#include "console/prompts.h"
 #include "console/replay.h"
 #include "platform/key_decoder.h"
 #include "screen/clreol.h"
 #include "screen/console_services.h"
 #include "screen/display.h"
-#include "console/prompts.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "console/input.h"
+#include "console/prompts.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
 #include "platform/terminal_console.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
-#include "console/prompts.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 

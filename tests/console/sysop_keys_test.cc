@@ -45,9 +45,7 @@ class SysopKeysTest : public DoorTest {
   }
 
   // Presses a local key outside any input, as DoorInput hands it over.
-  SysopKeyResult Press(const std::string& key) {
-    return HandleSysopKey(DoorKeyCode(key));
-  }
+  SysopKeyResult Press(const std::string& key) { return HandleSysopKey(DoorKeyCode(key)); }
 
   // Fills the bar rows with a mark, to see whether they were drawn.
   void MarkBars() {

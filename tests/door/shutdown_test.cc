@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "console/watch.h"
 #include "base/errors.h"
+#include "console/watch.h"
 #include "dropfile/getsys.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
@@ -179,9 +179,9 @@ TEST_F(ShutdownTest, EveryWayACallEndsIsShutDownOnceWhereTheCallRuns) {
     CallEndReason reason;
     bool goodbye;
   } cases[] = {
-      {CallEndReason::kCarrierLost, false},        {CallEndReason::kTimeExpired, true},
-      {CallEndReason::kKeyboardInactivity, true},  {CallEndReason::kSysopExit, true},
-      {CallEndReason::kDriverNotAnswering, true},  {CallEndReason::kOldDos, false},
+      {CallEndReason::kCarrierLost, false},       {CallEndReason::kTimeExpired, true},
+      {CallEndReason::kKeyboardInactivity, true}, {CallEndReason::kSysopExit, true},
+      {CallEndReason::kDriverNotAnswering, true}, {CallEndReason::kOldDos, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.reason));

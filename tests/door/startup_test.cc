@@ -23,29 +23,14 @@ std::string BoardDoorSys(const std::string& line1 = "COM1:") {
   std::string out;
   for (int n = 1; n <= 52; ++n) {
     switch (n) {
-      case 1:
-        out += line1;
-        break;
-      case 2:
-        out += "19200";
-        break;
-      case 6:
-        out += "Y";
-        break;
-      case 10:
-        out += "JOHN Q SMITH";
-        break;
-      case 19:
-        out += "126";
-        break;
-      case 33:
-        out += "C:\\PCB";
-        break;
-      case 34:
-        out += "C:\\PCB\\GEN";
-        break;
-      default:
-        break;
+      case 1: out += line1; break;
+      case 2: out += "19200"; break;
+      case 6: out += "Y"; break;
+      case 10: out += "JOHN Q SMITH"; break;
+      case 19: out += "126"; break;
+      case 33: out += "C:\\PCB"; break;
+      case 34: out += "C:\\PCB\\GEN"; break;
+      default: break;
     }
     out += "\n";
   }
@@ -235,7 +220,7 @@ TEST_F(StartupTest, ADropFileThatSaysLocalIsALocalCallUnlessStartedWithFd) {
     int local_mode;
     int opens;
   } cases[] = {
-      {"COM0:", "QLIST.CFG /4", 1, 0}, {"LOCAL", "QLIST.CFG", 1, 0},
+      {"COM0:", "QLIST.CFG /4", 1, 0},  {"LOCAL", "QLIST.CFG", 1, 0},
       {"COM0:", "QLIST.CFG /FD", 0, 1}, {"0", "QLIST.CFG /FD", 0, 1},
       {"KB", "QLIST.CFG /FD", 0, 1},    {"1", "QLIST.CFG /FD", 0, 1},
   };
@@ -280,10 +265,10 @@ TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
     int type;
     int location;
   } cases[] = {
-      {"PCBOARD.SYS", 1, 50},       {"C:\\PCB\\USERS.SYS", 2, 55}, {"CALLINFO.BBS", 4, 20},
-      {"CHAIN.TXT", 5, 130},        {"DORINFO1.DEF", 6, 40},       {"\\WC\\DORINFO.DEF", 6, 40},
-      {"X\\DORINFOA.DEF", 6, 40}, {"SFDOORS.DAT", 7, 120},       {"GTUSER.BBS", 9, 45},
-      {"TRIBBS.SYS", 10, 73},       {"/bbs/node3/door32.sys", 11, 32},
+      {"PCBOARD.SYS", 1, 50},     {"C:\\PCB\\USERS.SYS", 2, 55},     {"CALLINFO.BBS", 4, 20},
+      {"CHAIN.TXT", 5, 130},      {"DORINFO1.DEF", 6, 40},           {"\\WC\\DORINFO.DEF", 6, 40},
+      {"X\\DORINFOA.DEF", 6, 40}, {"SFDOORS.DAT", 7, 120},           {"GTUSER.BBS", 9, 45},
+      {"TRIBBS.SYS", 10, 73},     {"/bbs/node3/door32.sys", 11, 32},
   };
   for (const Case& c : cases) {
     DoorTest::SetUp();
@@ -423,10 +408,8 @@ TEST_F(StartupTest, Door32SysOpensTheConnectionItNames) {
     int handle, port;
     bool telnet;
   } cases[] = {
-      {"2", "QLIST.CFG", 1, true, 6, 0, true},
-      {"2", "QLIST.CFG /FD", 1, true, -1, 0, true},
-      {"1", "QLIST.CFG", 1, false, -1, 6, false},
-      {"1", "QLIST.CFG /FD", 1, true, -1, 6, false},
+      {"2", "QLIST.CFG", 1, true, 6, 0, true},    {"2", "QLIST.CFG /FD", 1, true, -1, 0, true},
+      {"1", "QLIST.CFG", 1, false, -1, 6, false}, {"1", "QLIST.CFG /FD", 1, true, -1, 6, false},
       {"0", "QLIST.CFG", 0, false, -1, 0, false},
   };
   for (const Case& c : cases) {

@@ -2,14 +2,13 @@
 // lines written back with only the managed ones changed.
 #include "dropfile/callinfo_bbs.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -277,13 +276,11 @@ TEST_F(CallinfoBbsTest, UnlimitedValuesAndABarePort) {
 }
 
 TEST_F(CallinfoBbsTest, ReaderFailuresGoToTheTrapAtLine20) {
-  ExpectReaderFailures(kCallinfoBbs, "callinfo.bbs", "CALLINFO.BBS", BoardLines(), 20,
-                       {
-                           {0, "", 53},
-                           {-1, "", 62},
-                           {-3, "", 62},
-                           {-5, "", 62},  // four lines: no minutes left
-                       });
+  ExpectReaderFailures(
+      kCallinfoBbs, "callinfo.bbs", "CALLINFO.BBS", BoardLines(), 20,
+      {
+          {0, "", 53}, {-1, "", 62}, {-3, "", 62}, {-5, "", 62},  // four lines: no minutes left
+      });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }
 

@@ -152,12 +152,11 @@ TEST_F(ChainTxtTest, IsNeverWrittenBack) {
 }
 
 TEST_F(ChainTxtTest, FailuresGoToTheTrapAt130) {
-  ExpectReaderFailures(kChainTxt, "chain.txt", "CHAIN.TXT", ChainLines(), 130,
-                       {
-                           {0, "", 53},
-                           {-1, "", 62},
-                           {-16, "", 62},  // cut off before the seconds left
-                       });
+  ExpectReaderFailures(
+      kChainTxt, "chain.txt", "CHAIN.TXT", ChainLines(), 130,
+      {
+          {0, "", 53}, {-1, "", 62}, {-16, "", 62},  // cut off before the seconds left
+      });
 }
 
 TEST_F(ChainTxtTest, NumbersBeyondTheirFieldsSaturate) {
@@ -305,7 +304,6 @@ TEST_F(GtuserBbsTest, FailuresGoToTheTrapAt45) {
     EXPECT_EQ(e.code, 62) << "an empty file reads past its end";
     EXPECT_EQ(e.location, 45);
   }
-
 }
 
 // The time values take the nearest value in their range; the minutes left

@@ -2,13 +2,12 @@
 // written back with the level and the time left.
 #include "dropfile/door32_sys.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
@@ -20,8 +19,8 @@ namespace {
 
 // A telnet board's DOOR32.SYS: the caller on socket 5.
 std::vector<std::string> TelnetLines() {
-  return {"2",  "5",         "38400", "Example BBS v1.2", "17",  "John Q Smith",
-          "JQ", "110",       "126",   "1",                "3"};
+  return {"2",   "5", "38400", "Example BBS v1.2", "17", "John Q Smith", "JQ", "110",
+          "126", "1", "3"};
 }
 
 class Door32SysTest : public DoorTest, protected ScratchDir {
@@ -96,7 +95,7 @@ TEST_F(Door32SysTest, CommTypes) {
 }
 
 TEST_F(Door32SysTest, EmulationSetsAnsiForAllButAscii) {
-  const std::pair<const char*, int> cases[] = {{"0", 0}, {"1", -1}, {"2", -1}, {"3", -1},
+  const std::pair<const char*, int> cases[] = {{"0", 0},  {"1", -1}, {"2", -1}, {"3", -1},
                                                {"4", -1}, {"5", 0},  {"", 0}};
   for (const auto& [emulation, ansi] : cases) {
     std::vector<std::string> lines = TelnetLines();

@@ -2,14 +2,13 @@
 // written back with only the managed ones changed.
 #include "dropfile/door_sys.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
@@ -164,8 +163,8 @@ TEST_F(DoorSysTest, WritesTheBoardsLinesBackWithTheTimeLeftNow) {
 // alone, and takes the door's form once the value changes.
 TEST_F(DoorSysTest, ManagedLinesChangeOnlyWithTheirValues) {
   std::vector<std::string> lines = BoardLines();
-  lines[6] = "n";     // printer: only "Y" is on
-  lines[8] = " N ";   // caller alarm
+  lines[6] = "n";      // printer: only "Y" is on
+  lines[8] = " N ";    // caller alarm
   lines[14] = "0110";  // security level
   lines[18] = "0126";  // minutes left
   std::vector<std::string> out = RoundTrip(lines);
@@ -223,10 +222,9 @@ TEST_F(DoorSysTest, APortOutsideOneToFifteenMakesTheCallLocal) {
     int port;
     const char* baud;
   } cases[] = {
-      {"COM0:", 0, "LOCAL"}, {"COM16:", 0, "LOCAL"}, {"", 0, "LOCAL"},
-      {"0", 0, "LOCAL"},     {"LOCAL", 0, "LOCAL"},  {"KB", 0, "LOCAL"},
-      {"COM1:", 1, "19200"}, {"COM15", 15, "19200"}, {"1", 1, "19200"},
-      {"2", 2, "19200"},
+      {"COM0:", 0, "LOCAL"}, {"COM16:", 0, "LOCAL"}, {"", 0, "LOCAL"},      {"0", 0, "LOCAL"},
+      {"LOCAL", 0, "LOCAL"}, {"KB", 0, "LOCAL"},     {"COM1:", 1, "19200"}, {"COM15", 15, "19200"},
+      {"1", 1, "19200"},     {"2", 2, "19200"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines = BoardLines();

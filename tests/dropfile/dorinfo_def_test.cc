@@ -1,9 +1,6 @@
 // DORINFOx.DEF: the 13-line table read into the session and written back.
 #include "dropfile/dorinfo_def.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -11,6 +8,8 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
 #include "support/door_test.h"
@@ -143,7 +142,7 @@ TEST_F(DorinfoDefTest, PortAndSpeedLines) {
     EXPECT_EQ(s().PortSpeed, c.baud) << c.port;
     const std::vector<std::string> out = WrittenBack();
     ASSERT_EQ(out.size(), 13u);
-    EXPECT_EQ(out[3], c.port);   // both lines as the board wrote them
+    EXPECT_EQ(out[3], c.port);  // both lines as the board wrote them
     EXPECT_EQ(out[4], c.speed);
   }
 }

@@ -60,7 +60,8 @@ inline void ExpectReaderFailures(DropFormat format, const std::string& file,
     }
     if (c.line != 0) {
       std::ifstream in(file, std::ios::binary);
-      const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string after((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
       EXPECT_EQ(after, content) << "the board's file was changed";
     }
   }

@@ -1,17 +1,16 @@
 // SFDOORS.DAT: the 33-line table read into the session and written back.
 #include "dropfile/sfdoors_dat.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "screen/status.h"
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "dropfile/textfile.h"
+#include "screen/status.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 #include "support/text_lines.h"
@@ -156,8 +155,8 @@ TEST_F(SfdoorsDatTest, SpeedZeroIsALocalCall) {
     const char* written;
   } cases[] = {
       {"0", "LOCAL", "0"},
-      {"", "LOCAL", ""},          // no speed at all
-      {"0.4", "LOCAL", "0.4"},    // rounds to 0
+      {"", "LOCAL", ""},            // no speed at all
+      {"0.4", "LOCAL", "0.4"},      // rounds to 0
       {"LOCAL", "LOCAL", "LOCAL"},  // no number: 0
       {"2400", "2400", "2400"},
       {"  38400  ", "38400", "  38400  "},
@@ -205,8 +204,12 @@ TEST_F(SfdoorsDatTest, LogonSecondsBecomeHoursAndMinutesWithoutLeadingZeros) {
     const char* time;
     const char* written;
   } cases[] = {
-      {"34200", "9:30", "34200"},    {"3660", "1:1", "3660"},     {"0", "0:0", "0"},
-      {"59", "0:0", "59"},           {"86399", "23:59", "86399"}, {"45296.5", "12:34", "45296.5"},
+      {"34200", "9:30", "34200"},
+      {"3660", "1:1", "3660"},
+      {"0", "0:0", "0"},
+      {"59", "0:0", "59"},
+      {"86399", "23:59", "86399"},
+      {"45296.5", "12:34", "45296.5"},
       {"45296.6", "12:34", "45296.6"},
   };
   for (const Case& c : cases) {
@@ -224,12 +227,12 @@ TEST_F(SfdoorsDatTest, LogonSecondsBecomeHoursAndMinutesWithoutLeadingZeros) {
 // their numbers are written; the managed ones while their values stand.
 TEST_F(SfdoorsDatTest, NumberLinesGoBackAsWritten) {
   std::vector<std::string> lines = BoardLines();
-  lines[7] = "12.5";        // 8
-  lines[15] = "13.5";       // 16
-  lines[24] = " -2.5";      // 25
-  lines[0] = "0017";        // 1: user record
-  lines[6] = "0060";        // 7: minutes left
-  lines[10] = "110.0";      // 11: security level
+  lines[7] = "12.5";         // 8
+  lines[15] = "13.5";        // 16
+  lines[24] = " -2.5";       // 25
+  lines[0] = "0017";         // 1: user record
+  lines[6] = "0060";         // 7: minutes left
+  lines[10] = "110.0";       // 11: security level
   lines[26] = "4294967295";  // 27: daily limit, "unlimited"
   const std::vector<std::string> out = RoundTrip(lines);
   EXPECT_EQ(s().UserRecord, 17);
@@ -285,13 +288,11 @@ TEST_F(SfdoorsDatTest, ShortFilesAndTheOptionalLastLine) {
 }
 
 TEST_F(SfdoorsDatTest, ReaderFailuresGoToTheTrapAt120) {
-  ExpectReaderFailures(kSfdoorsDat, "sfdoors.dat", "SFDOORS.DAT", BoardLines(), 120,
-                       {
-                           {0, "", 53},
-                           {-1, "", 62},
-                           {-3, "", 62},
-                           {-7, "", 62},  // cut off before the minutes left
-                       });
+  ExpectReaderFailures(
+      kSfdoorsDat, "sfdoors.dat", "SFDOORS.DAT", BoardLines(), 120,
+      {
+          {0, "", 53}, {-1, "", 62}, {-3, "", 62}, {-7, "", 62},  // cut off before the minutes left
+      });
   EXPECT_EQ(screen().RowText(19).substr(19, 27), "Error reading System File!!");
 }
 

@@ -1,14 +1,13 @@
 // TRIBBS.SYS: the 18-line table, kept as read except the trimmed lines.
 #include "dropfile/tribbs_sys.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -207,12 +206,11 @@ TEST_F(TribbsSysTest, ShortAndLongFilesAreWrittenBackWithEighteenLines) {
 }
 
 TEST_F(TribbsSysTest, ReaderFailuresGoToTheTrapAtLine73) {
-  ExpectReaderFailures(kTribbsSys, "tribbs.sys", "TRIBBS.SYS", BoardLines(), 73,
-                       {
-                           {0, "", 53},
-                           {-1, "", 62},
-                           {-7, "", 62},  // cut off before the minutes left
-                       });
+  ExpectReaderFailures(
+      kTribbsSys, "tribbs.sys", "TRIBBS.SYS", BoardLines(), 73,
+      {
+          {0, "", 53}, {-1, "", 62}, {-7, "", 62},  // cut off before the minutes left
+      });
 }
 
 TEST_F(TribbsSysTest, NumbersBeyondTheirFieldsSaturateAndGoBackAsWritten) {

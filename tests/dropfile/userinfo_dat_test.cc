@@ -2,14 +2,13 @@
 // written back on its own.
 #include "dropfile/userinfo_dat.h"
 
-#include "dropfile/getsys.h"
-#include "dropfile/putsys.h"
-
 #include <sys/stat.h>
 
 #include <filesystem>
 
 #include "base/errors.h"
+#include "dropfile/getsys.h"
+#include "dropfile/putsys.h"
 #include "dropfile/reader_failures.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
@@ -125,7 +124,7 @@ TEST_F(UserinfoDatTest, OverridesTheDoorSysBesideItAndLeavesThatFileAlone) {
 
 TEST_F(UserinfoDatTest, LinesGoBackAsTheBoardWroteThem) {
   std::vector<std::string> lines = BoardLines();
-  lines[4] = "y";         // only "Y" counts
+  lines[4] = "y";  // only "Y" counts
   lines[9] = "3.5";
   lines[14] = "  JQS  ";  // surrounding blanks dropped from the value
   lines[18] = "  12/01/93  ";
@@ -159,12 +158,11 @@ TEST_F(UserinfoDatTest, ShortAndLongFilesAreWrittenBackWithNineteenLines) {
 }
 
 TEST_F(UserinfoDatTest, ReaderFailuresGoToTheTrapAtLine75) {
-  ExpectReaderFailures(kUserinfoDat, "userinfo.dat", "USERINFO.DAT", BoardLines(), 75,
-                       {
-                           {0, "", 53},
-                           {-1, "", 62},
-                           {-8, "", 62},  // cut off before the minutes left
-                       });
+  ExpectReaderFailures(
+      kUserinfoDat, "userinfo.dat", "USERINFO.DAT", BoardLines(), 75,
+      {
+          {0, "", 53}, {-1, "", 62}, {-8, "", 62},  // cut off before the minutes left
+      });
 }
 
 }  // namespace

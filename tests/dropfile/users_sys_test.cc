@@ -301,7 +301,8 @@ TEST_F(UsersSysTest, RunsFromTheDropFilesAloneWithoutPcboardDatOrTheUsersFile) {
     Image users_sys = BoardUsersSys().Word(222, 1234);  // the board's expiry stays
     users_sys.Byte(39, 1).Raw(134, "18:07 ").Word(145, 300);
     EXPECT_EQ(Read("node1/users.sys"), users_sys.bytes)
-        << c.what << "\n" << ByteDiff(Read("node1/users.sys"), users_sys.bytes);
+        << c.what << "\n"
+        << ByteDiff(Read("node1/users.sys"), users_sys.bytes);
     Image pcb = BesidePcbSys();
     pcb.Word(54, 0).Word(109, 100);
     EXPECT_EQ(Read("node1/pcboard.sys"), pcb.bytes) << c.what;
@@ -332,8 +333,7 @@ TEST_F(UsersSysTest, ReaderFailuresGoToTheErrorTrap) {
        [] { Write("node1/pcboard.dat", BoardPcbDat("MAIN\\USERS", 28)); }, 62, 51},
       {"control bytes in the name",
        [] { Write("node1/users.sys", BoardUsersSys().Raw(40, "JOHN\x01\x02").bytes); }, 13, 55},
-      {"a PCBOARD.SYS of text",
-       [] { Write("node1/pcboard.sys", std::string(128, 'x')); }, 13, 50},
+      {"a PCBOARD.SYS of text", [] { Write("node1/pcboard.sys", std::string(128, 'x')); }, 13, 50},
       {"record 4 of 3", [] { Write("node1/pcboard.sys", BesidePcbSys().Word(23, 4).bytes); }, 63,
        52},
   };

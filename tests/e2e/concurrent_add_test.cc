@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,8 +24,9 @@ std::string NodeDoorSys(int node) {
 
 std::string Entry(int node, int k) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%03d-555-%04d  Node Town, NH         Board %d of node %d  &=",
-                200 + node, k, k, node);
+  std::snprintf(buf, sizeof buf,
+                "%03d-555-%04d  Node Town, NH         Board %d of node %d  &=", 200 + node, k, k,
+                node);
   return buf;
 }
 

@@ -180,8 +180,8 @@ class ConsoleAttachTest : public ::testing::Test {
   // Waits for the caller to receive `text` after what was seen so far.
   void CallerSees(std::string_view text) {
     const std::size_t end = door->WaitFor(text, 15000, mark);
-    ASSERT_NE(end, std::string::npos) << "caller waits for " << text << " in "
-                                      << door->received().substr(mark);
+    ASSERT_NE(end, std::string::npos)
+        << "caller waits for " << text << " in " << door->received().substr(mark);
     mark = end;
   }
 
@@ -192,7 +192,8 @@ class ConsoleAttachTest : public ::testing::Test {
       PcScreen screen;
       screen.Write(door->received());
       std::string line;
-      for (int col = 1; col <= PcScreen::kCols; ++col) line += static_cast<char>(screen.At(row, col).ch);
+      for (int col = 1; col <= PcScreen::kCols; ++col)
+        line += static_cast<char>(screen.At(row, col).ch);
       if (line.find(text) != std::string::npos) {
         mark = door->received().size();
         return true;
@@ -271,7 +272,9 @@ TEST_F(ConsoleAttachTest, TheShellRunsInTheSysopsTerminalWhileTheCallerWaits) {
   SysopTerminal sysop(run, 25, 80, 0, dir.File("shell.sh"));
   ASSERT_TRUE(sysop.WaitForRow(25, "HOME=Help")) << Visible(sysop.output());
 
-  sysop.Type("\x1b""5");  // F5 as Escape and a digit
+  sysop.Type(
+      "\x1b"
+      "5");  // F5 as Escape and a digit
   CallerSees("Sysop has exited to DOS ...");
   CallerSees("I'm back. Thanks for waiting!");
   ASSERT_TRUE(dir.Exists("shell-ran"));

@@ -1,9 +1,10 @@
 #include "e2e/door_process.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,6 @@
 #include <stdexcept>
 #include <tuple>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "app/qlist.h"
 

@@ -95,8 +95,8 @@ class DoorProcess {
   // Starts `program` with `door_fd` as its fd 0 and 1.
   // With `handle_fd` >= 0 it is also handed down as descriptor `handle`.
   void Spawn(const std::string& dir, const std::vector<std::string>& args,
-             const std::map<std::string, std::string>& env, const std::string& program,
-             int door_fd, int handle_fd = -1, int handle = -1);
+             const std::map<std::string, std::string>& env, const std::string& program, int door_fd,
+             int handle_fd = -1, int handle = -1);
   bool ReadSome(int timeout_ms);
   void AnswerFurtherQueries();
   pid_t pid_ = -1;

@@ -92,9 +92,9 @@ std::vector<std::string> Extra(const std::string& dir, const std::set<std::strin
   return extra;
 }
 
-const std::set<std::string> kCallFiles = {"QLIST.CFG",  "DOOR.SYS",  "BBSLIST.TXT",
+const std::set<std::string> kCallFiles = {"QLIST.CFG",       "DOOR.SYS",   "BBSLIST.TXT",
                                           "BBSLIST.TXT.LCK", "GHOUSE.ERR", "stderr.log",
-                                          "filler",     "QLIST.LOG"};
+                                          "filler",          "QLIST.LOG"};
 
 TEST(FileSizeLimit, AnAddOrAWriteBackCutShortLeavesWholeFiles) {
   const std::string list = ListOfSize(600);

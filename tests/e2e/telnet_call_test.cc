@@ -123,8 +123,9 @@ TEST_F(TelnetCall, LineModeClientOnTcpEndsInCharacterModeAndGetsTheAnsiMenu) {
 // back with the time left.
 TEST_F(TelnetCall, Door32SysCallOnAHandedDownSocket) {
   dir.Write("QLIST.CFG", dir.path() + "/DOOR32.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
-  dir.Write("door32.sys",
-            "2\r\n5\r\n38400\r\nExample BBS 1.0\r\n17\r\nJohn Q Smith\r\nJQ\r\n110\r\n126\r\n1\r\n3\r\n");
+  dir.Write(
+      "door32.sys",
+      "2\r\n5\r\n38400\r\nExample BBS 1.0\r\n17\r\nJohn Q Smith\r\nJQ\r\n110\r\n126\r\n1\r\n3\r\n");
   DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/CP437"}, {},
                    CallerSocket{.tcp = false, .handle = 5});
   TelnetClient client(door);
@@ -159,7 +160,9 @@ TEST_F(TelnetCall, Door32SysCallOnAHandedDownSocket) {
 // A byte 255 in the door's text would start a telnet command: it goes out
 // doubled, and the caller's telnet client shows the one character.
 TEST_F(TelnetCall, Byte255InAListLineGoesOutDoubled) {
-  const std::string line = "413-555-0123  Springfield MA         Valley\xFF" "Board  =&";
+  const std::string line =
+      "413-555-0123  Springfield MA         Valley\xFF"
+      "Board  =&";
   dir.Write("BBSLIST.TXT", line + "\r\n");
   DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/FD", "/CP437"}, {},
                    CallerSocket{.tcp = true});
@@ -170,8 +173,12 @@ TEST_F(TelnetCall, Byte255InAListLineGoesOutDoubled) {
   const std::size_t menu_end = client.Data().size();
   client.Type("v");
   ASSERT_TRUE(client.WaitForData(line, menu_end)) << client.Data();
-  EXPECT_NE(door.received().find("Valley\xFF\xFF" "Board"), std::string::npos);
-  EXPECT_EQ(door.received().find("Valley\xFF" "B"), std::string::npos);
+  EXPECT_NE(door.received().find("Valley\xFF\xFF"
+                                 "Board"),
+            std::string::npos);
+  EXPECT_EQ(door.received().find("Valley\xFF"
+                                 "B"),
+            std::string::npos);
   const std::size_t viewed = client.Data().size();
   client.Type("\r");
   ASSERT_TRUE(client.WaitForData("Choose Option Wanted", viewed));
@@ -205,12 +212,13 @@ TEST_F(TelnetCall, Utf8TerminalGetsUtf8AndItsTypingIsStoredAsCp437) {
   const std::size_t typed_from = client.Data().size();
   client.Type(entry + "\r");
   ASSERT_TRUE(client.WaitForData("Choose Option Wanted", typed_from));
-  EXPECT_NE(client.Data().find("é", typed_from), std::string::npos)
-      << "the echo, in UTF-8";
+  EXPECT_NE(client.Data().find("é", typed_from), std::string::npos) << "the echo, in UTF-8";
   EXPECT_EQ(client.Data().find('\x82', typed_from), std::string::npos);
   door.Drain(300);
   Quit(door, client);
-  const std::string stored = "413-555-7777  Montr\x82" "al QC            Caf\x82 Link  =!";
+  const std::string stored =
+      "413-555-7777  Montr\x82"
+      "al QC            Caf\x82 Link  =!";
   EXPECT_NE(dir.Read("BBSLIST.TXT").find(stored + "\r\n"), std::string::npos)
       << dir.Read("BBSLIST.TXT");
 }

@@ -155,8 +155,8 @@ std::string TerminalModelMissing() {
     // The last line of what it said (a traceback ends with the error).
     std::string said = r.err.substr(0, r.err.find_last_not_of('\n') + 1);
     said = said.substr(said.find_last_of('\n') + 1);
-    return "the terminal model needs " + Python() + " with pyte (Debian: python3-pyte): " +
-           (said.empty() ? "it did not run" : said);
+    return "the terminal model needs " + Python() +
+           " with pyte (Debian: python3-pyte): " + (said.empty() ? "it did not run" : said);
   }();
   return why;
 }

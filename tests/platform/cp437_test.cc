@@ -40,13 +40,25 @@ TEST(Cp437Utf8, WhatAUtf8TerminalSendsBecomesCp437) {
       {"x😀y", "xy"},
       {"☺", ""},  // a glyph of a control byte never becomes one
       // Not well-formed: dropped, the next byte taken afresh.
-      {"\xc0\xaf" "a", "a"},              // overlong "/"
-      {"\xe0\x81\xa9" "b", "b"},          // overlong é
-      {"\xed\xa0\x80" "c", "c"},          // a surrogate
-      {"\x80\xbf" "d", "d"},              // stray continuation bytes
-      {"\xc3" "e", "e"},                  // cut short by ASCII
-      {"\xc3\xc3\xa9", "\x82"},           // cut short by a new character
-      {"\xf5\x80\x80\x80\xff" "f", "f"},  // bytes UTF-8 never uses
+      {"\xc0\xaf"
+       "a",
+       "a"},  // overlong "/"
+      {"\xe0\x81\xa9"
+       "b",
+       "b"},  // overlong é
+      {"\xed\xa0\x80"
+       "c",
+       "c"},  // a surrogate
+      {"\x80\xbf"
+       "d",
+       "d"},  // stray continuation bytes
+      {"\xc3"
+       "e",
+       "e"},                     // cut short by ASCII
+      {"\xc3\xc3\xa9", "\x82"},  // cut short by a new character
+      {"\xf5\x80\x80\x80\xff"
+       "f",
+       "f"},  // bytes UTF-8 never uses
   };
   for (const Case& c : cases) {
     Utf8ToCp437 decoder;

@@ -407,7 +407,8 @@ TEST_F(FileLockTest, AReplaceThatCannotCompleteLeavesTheOldFileAndNoTemporary) {
   const std::string before = "COM1:\r\n19200\r\n";
   std::ofstream(drop, std::ios::binary) << before;
   const int rc = UnderFileSizeLimit(before.size() + 4, [&] {
-    return ReplaceFileAtomically(drop, before + "a longer file than the limit\r\n") == EFBIG ? 0 : 1;
+    return ReplaceFileAtomically(drop, before + "a longer file than the limit\r\n") == EFBIG ? 0
+                                                                                             : 1;
   });
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(Read(drop), before);

@@ -2,10 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -453,8 +453,8 @@ namespace {
 const std::string kIac = "\xff", kWill = "\xfb", kDo = "\xfd", kDont = "\xfe", kSb = "\xfa",
                   kSe = "\xf0";
 const std::string kOffer = kIac + kWill + "\x01" + kIac + kWill + "\x03" + kIac + kDo +
-                           std::string(1, '\0') + kIac + kWill + std::string(1, '\0') + kIac +
-                           kDo + "\x1f";
+                           std::string(1, '\0') + kIac + kWill + std::string(1, '\0') + kIac + kDo +
+                           "\x1f";
 
 // A connected pair of TCP sockets on the loopback: the caller's end and the
 // door's, as a board's listener hands it over.
@@ -570,9 +570,13 @@ TEST(TelnetLayerTest, LineModeClientIsAnsweredAndItsEnterIsOneKey) {
   EXPECT_EQ(t.ReadChar(), '\r');
   EXPECT_EQ(t.ReadChar(), -1);
   // A byte 255 of the door's text goes out doubled.
-  EXPECT_TRUE(t.Send("a\xff" "b"));
+  EXPECT_TRUE(
+      t.Send("a\xff"
+             "b"));
   EXPECT_TRUE(t.FlushOutput());
-  EXPECT_EQ(ReadFrom(tcp.caller, 4), "a\xff\xff" "b");
+  EXPECT_EQ(ReadFrom(tcp.caller, 4),
+            "a\xff\xff"
+            "b");
 }
 
 TEST(TelnetLayerTest, Utf8SessionConvertsAtTheEdgeBothWays) {

@@ -87,8 +87,7 @@ Frame Mutate(Frame f, std::mt19937& rng) {
     return Cell{static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng())};
   };
   switch (rng() % 6) {
-    case 0:
-      break;
+    case 0: break;
     case 1:
       for (int n = rng() % 5; n > 0; --n) f.cells[rng() % f.cells.size()] = random_cell();
       break;
@@ -111,9 +110,7 @@ Frame Mutate(Frame f, std::mt19937& rng) {
         if (rng() % 2) f.cells[r * kCols + kCols - 1] = random_cell();
       }
       break;
-    case 5:
-      f = RandomFrame(rng);
-      break;
+    case 5: f = RandomFrame(rng); break;
   }
   if (rng() % 3 == 0) {
     f.cursor_row = 1 + rng() % kRows;

@@ -102,8 +102,8 @@ TEST(TelnetServer, SequencesSplitBetweenReadsAreTakenWhole) {
   TelnetServer server;
   server.Start();
   std::string data;
-  const std::string stream = "a\r" + std::string(1, '\0') + IAC + DO + ECHO + "b\r\nc" + IAC +
-                             SB + NAWS + std::string("\x00\x84\x00\x2b", 4) + IAC + SE + "d";
+  const std::string stream = "a\r" + std::string(1, '\0') + IAC + DO + ECHO + "b\r\nc" + IAC + SB +
+                             NAWS + std::string("\x00\x84\x00\x2b", 4) + IAC + SE + "d";
   for (char c : stream) {
     std::string reply;
     server.Receive(std::string(1, c), data, reply);

@@ -109,8 +109,7 @@ TEST_F(TerminalConsoleTest, LeavesTheLastTextScreenInTheNormalScreen) {
   const std::size_t normal = last.find("\x1b[?1049l");
   ASSERT_NE(normal, std::string::npos);
   // The pty's output processing turns each LF into CR LF.
-  EXPECT_EQ(last.substr(normal + 8),
-            "Thank you\r\r\n\r\r\n    \u2554\u2550\r\r\n");
+  EXPECT_EQ(last.substr(normal + 8), "Thank you\r\r\n\r\r\n    \u2554\u2550\r\r\n");
 }
 
 TEST(TextWindowAsLinesTest, ABlankScreenGivesNothing) {

@@ -47,8 +47,8 @@ TEST(TerminalViewTest, ShortTerminalsShowTheCursorsRowsAndOneStatusLine) {
   };
   const Case cases[] = {
       {24, 23, 1},  // 80x24: the whole text window, nothing scrolled away
-      {24, 1, 1},   {23, 22, 1}, {23, 23, 2},  // tmux with its status line
-      {12, 5, 1},   {12, 20, 10}, {12, 23, 13}, {10, 23, 15},
+      {24, 1, 1},  {23, 22, 1},  {23, 23, 2},  // tmux with its status line
+      {12, 5, 1},  {12, 20, 10}, {12, 23, 13}, {10, 23, 15},
   };
   for (const Case& c : cases) {
     const Frame screen = DoorScreen(c.cursor_row);

@@ -201,9 +201,9 @@ TEST_F(Utf8ProbeTest, OtherWidthsAreACp437Terminal) {
   };
   const Case cases[] = {
       {{2, 4}, "\b\b  \b\b"},  // the two bytes as two glyphs
-      {{7, 7}, ""},              // the cursor did not move: nothing to blank
+      {{7, 7}, ""},            // the cursor did not move: nothing to blank
       {{2}, "\b\b  \b\b"},     // no second answer: taken as code page 437
-      {{10, 2}, ""},             // nonsense: nothing blanked
+      {{10, 2}, ""},           // nonsense: nothing blanked
   };
   for (const Case& c : cases) {
     caller().sent.clear();

@@ -79,9 +79,7 @@ void ScriptedConsole::KeyAt(std::int64_t ms, std::string_view key) {
   keys_.insert(it, std::move(p));
 }
 
-std::int64_t ScriptedConsole::NextEventMs() const {
-  return keys_.empty() ? -1 : keys_.front().ms;
-}
+std::int64_t ScriptedConsole::NextEventMs() const { return keys_.empty() ? -1 : keys_.front().ms; }
 
 std::string ScriptedConsole::ReadKey() {
   if (keys_.empty() || keys_.front().ms > clock_.MonotonicMs()) return "";

@@ -217,8 +217,9 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
     for (std::size_t at = 0; at < region.size();) {
       const void* lf = std::memchr(region.data() + at, '\n', region.size() - at);
       const std::size_t size =
-          lf == nullptr ? region.size() - at
-                        : static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1 - at;
+          lf == nullptr
+              ? region.size() - at
+              : static_cast<std::size_t>(static_cast<const char*>(lf) - region.data()) + 1 - at;
       const std::string_view text = TextOf(region.substr(at, size));
       if (!first && text < before) {
         unsorted = true;
@@ -239,7 +240,8 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
   };
   while (offset < sorted_end) {
     if (kept == buf.size()) buf.resize(buf.size() * 2);
-    const ssize_t n = ReadFull(in, buf.data() + kept, std::min(buf.size() - kept, sorted_end - offset));
+    const ssize_t n =
+        ReadFull(in, buf.data() + kept, std::min(buf.size() - kept, sorted_end - offset));
     if (n < 0) return errno;
     if (n == 0) return EIO;  // the file shrank under the lock
     offset += static_cast<std::size_t>(n);
@@ -247,7 +249,9 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
     std::size_t done = len;
     if (offset < sorted_end) {
       const void* lf = memrchr(buf.data(), '\n', len);
-      done = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
+      done = lf == nullptr
+                 ? 0
+                 : static_cast<std::size_t>(static_cast<const char*>(lf) - buf.data()) + 1;
     }
     if (done > 0) put_region(std::string_view(buf.data(), done));
     if (unsorted) return ECANCELED;
@@ -274,8 +278,8 @@ int FindTail(int fd, std::size_t size, std::size_t limit, Tail& tail) {
   std::string block(size - from, '\0');
   std::size_t got = 0;
   while (got < block.size()) {
-    const ssize_t n = ::pread(fd, block.data() + got, block.size() - got,
-                              static_cast<off_t>(from + got));
+    const ssize_t n =
+        ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(from + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;  // the file shrank under the lock
@@ -351,8 +355,8 @@ int SortListFile(const std::string& path, const SortLimits& limits) {
   if (::fstat(in.fd(), &st) != 0) return errno;
   posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
   Tail tail;
-  if (const int error = FindTail(in.fd(), static_cast<std::size_t>(st.st_size), limits.tail_limit,
-                                 tail);
+  if (const int error =
+          FindTail(in.fd(), static_cast<std::size_t>(st.st_size), limits.tail_limit, tail);
       error != 0) {
     return error;
   }
