@@ -30,20 +30,6 @@ using testing::BoardUsersSys;
 using testing::ByteDiff;
 using testing::Image;
 
-int MinuteOfDay() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_hour * 60 + tm.tm_min;
-}
-
-std::string HhMm(int minute) {
-  minute = (minute % 1440 + 1440) % 1440;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60, minute % 60);
-  return buf;
-}
-
 int WordAt(const std::string& bytes, std::size_t offset) {
   return static_cast<unsigned char>(bytes[offset]) |
          (static_cast<unsigned char>(bytes[offset + 1]) << 8);

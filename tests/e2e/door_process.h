@@ -15,6 +15,12 @@ namespace gatehouse::e2e {
 std::string BinDir();
 std::string ExamplesDir();
 
+// The minute of the day now, by the wall clock, as boards stamp drop files.
+int MinuteOfDay();
+
+// A minute of the day as HH:MM (wrapping at midnight either way).
+std::string HhMm(int minute);
+
 // A fresh temporary folder, removed with everything in it on destruction.
 class TempDir {
  public:

@@ -20,21 +20,6 @@
 namespace gatehouse::e2e {
 namespace {
 
-int MinuteOfDay() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_hour * 60 + tm.tm_min;
-}
-
-// A minute of the day as HH:MM.
-std::string HhMm(int minute) {
-  minute = (minute % 1440 + 1440) % 1440;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60, minute % 60);
-  return buf;
-}
-
 // One board's call.
 struct Call {
   std::string drop_name;           // the drop file as the configuration names it

@@ -31,13 +31,6 @@ using ansi::kCls;
 using ansi::kCrLf;
 using Clock = std::chrono::steady_clock;
 
-int MinuteOfDay() {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_hour * 60 + tm.tm_min;
-}
-
 // The list of most calls: more lines than a page of the view, three of area
 // code 413.
 const std::vector<std::string> kShortList = [] {

@@ -13,13 +13,6 @@
 namespace gatehouse::e2e {
 namespace {
 
-int MinuteOfDay() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_hour * 60 + tm.tm_min;
-}
-
 class WholeCall : public ::testing::Test {
  protected:
   void SetUp() override {
