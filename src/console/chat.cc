@@ -72,7 +72,7 @@ void DoorChat() {
   d.CursorCol = 1;
   PcScreen& screen = console.Screen();
   for (;;) {
-    screen.SetCursor(d.CursorRow, d.CursorCol);
+    PlaceLocalCursor();
     if (d.InputLine == d.EscChar) break;
     DoorInput(kChatLine);
   }

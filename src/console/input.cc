@@ -54,30 +54,16 @@ enum class Step { kGoOn, kEnd };
 // ("\0" + scan code) ranks below every printable byte.
 bool Above(const std::string& key, char byte) { return key > std::string(1, byte); }
 
-// The cell before (row, col) on an 80-column screen: one to the left, from
-// the first column to the last of the row above, nowhere from the top left.
-void CellBefore(int& row, int& col) {
-  if (col > 1) {
-    --col;
-  } else if (row > 1) {
-    --row;
-    col = kScreenCols;
-  }
-}
-
 void Backspace(LineState& st) {
   DoorSession& d = Session();
   if (!d.InputLine.empty()) {
-    // The cursor fields follow the caller's cursor back even with the local
-    // display off: an ANSI caller's next echo is placed by them.
-    if (d.LocalDisplay == -1) {
-      LocalBackspace(d.CursorRow, d.CursorCol);
-    } else {
-      CellBefore(d.CursorRow, d.CursorCol);
-    }
+    // The cursor follows the caller's cursor back even with the local
+    // display off: an ANSI caller's next echo is placed by it.
+    if (d.LocalDisplay == -1) LocalBackspace(d.CursorRow, d.CursorCol);
+    CellBefore(d.CursorRow, d.CursorCol);
     if (d.LocalMode != 1) SerialSend("\b" + d.SpaceChar + "\b");
     d.InputLine.pop_back();
-    Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
+    PlaceLocalCursor();
   }
   // On an empty continuation line, go back to the end of the previous one;
   // its trailing space is erased by the next backspace.

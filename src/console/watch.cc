@@ -96,7 +96,7 @@ void DoorTimeWatch() {
   if (idle > d.KeyTimeout) EndForInactivity();
   if (d.TimeLeft < kMinimumMinutesLeft) EndForExpiredTime();
 
-  Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
+  PlaceLocalCursor();
 
   const bool remote = d.LocalMode == 0 || d.BaudRate != "LOCAL";
   if (remote && InReopenWindow(idle) && ReopenDue()) ReopenPort();

@@ -294,9 +294,9 @@ void DoorStartup(const std::string& command_tail) {
     ReadDropFileNamedInConfig(config);
   }
   DeriveFields();
+  // The cursor stays at the top left where the clocks were set; the status
+  // bar shows it on the local screen.
   DoorStatusLine();
-  s.CursorRow = LocalScreen().CursorRow();
-  s.CursorCol = LocalScreen().CursorCol();
   if (s.LocalMode == 1) return;
   try {
     OpenCallerPort();

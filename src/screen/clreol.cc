@@ -138,7 +138,7 @@ void DoorCls(int& back) {
 
   if (d.LocalDisplay == -1) {
     PcScreen& screen = Plat().console().Screen();
-    screen.SetCursor(1, 1);
+    PlaceLocalCursor();
     if (d.AnsiOn == -1) {
       screen.Write(clear + d.CrLf);
     } else {
@@ -170,7 +170,7 @@ void DoorClearEol(int row, int col, int back) {
     SerialSend(clear);
   }
   DoorPrint("", {.fore = 0, .row = d.CursorRow, .col = d.CursorCol});
-  Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
+  PlaceLocalCursor();
 }
 
 void DetectAnsi() {

@@ -90,20 +90,20 @@ void BigText(const std::string& text, const std::string& fill, int row, int col,
   }
 }
 
-void LocalBackspace(int& row, int& col) {
-  PcScreen& screen = Plat().console().Screen();
-  int r = screen.CursorRow();
-  int c = screen.CursorCol();
-  if (c > 1) {
-    --c;
-  } else if (r > 1) {
-    --r;
-    c = PcScreen::kCols;
+void CellBefore(int& row, int& col) {
+  if (col > 1) {
+    --col;
+  } else if (row > 1) {
+    --row;
+    col = PcScreen::kCols;
   }
-  screen.SetCursor(r, c);
+}
+
+void LocalBackspace(int row, int col) {
+  CellBefore(row, col);
+  PcScreen& screen = Plat().console().Screen();
+  screen.SetCursor(row, col);
   screen.Teletype(' ');
-  row = r;
-  col = c;
 }
 
 void PackAttr(int fore, int back, int& attr) { attr = PackAttr(fore, back); }

@@ -30,10 +30,14 @@ void BigText(const std::string& text, const std::string& fill, int row, int col,
 // The 8 rows (top first, high bit leftmost) of the pattern of `ch` (0..127).
 const std::array<std::uint8_t, 8>& FontPattern(std::uint8_t ch);
 
-// Erases the character before the local cursor (from column 1, the last
-// column of the row above; at the top left, the cell itself) with a blank in
-// the current attribute; returns its position in (row, col).
-void LocalBackspace(int& row, int& col);
+// The cell a backspace from (row, col) lands on: one to the left; from
+// column 1, the last column of the row above; at the top left, the cell
+// itself. (row, col) become that cell.
+void CellBefore(int& row, int& col);
+// Erases the character before (row, col) on the local screen (the cell
+// CellBefore names) with a blank in the current attribute. The local cursor
+// is left after the blank.
+void LocalBackspace(int row, int col);
 
 // Attribute byte from colour numbers (fore 16..31 blink) and back.
 void PackAttr(int fore, int back, int& attr);

@@ -193,9 +193,8 @@ void DoorPrint(std::string& text, const PrintArgs& a) {
   }
 
   if (d.LocalDisplay == -1) {
-    PcScreen& screen = Plat().console().Screen();
-    screen.SetCursor(d.CursorRow, d.CursorCol);
-    screen.Write(out);
+    PlaceLocalCursor();
+    Plat().console().Screen().Write(out);
   }
   if (d.LocalMode == 0) {
     if (a.beep != 0) out += '\a';
@@ -229,6 +228,11 @@ void DoorNewLine(int count) {
     }
   }
   d.CursorCol = 1;
+}
+
+void PlaceLocalCursor() {
+  const DoorSession& d = Session();
+  Plat().console().Screen().SetCursor(d.CursorRow, d.CursorCol);
 }
 
 }  // namespace gatehouse

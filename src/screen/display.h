@@ -30,6 +30,11 @@ void DoorPrint(std::string_view text, const PrintArgs& args = {});
 // `count` new lines on both sides; below 1 nothing happens.
 void DoorNewLine(int count = 1);
 
+// Puts the local screen's cursor at (CursorRow, CursorCol). The session's
+// cursor is the door's only one: the local screen is shown it here, after
+// anything that drew elsewhere, and its own cursor is never read back.
+void PlaceLocalCursor();
+
 // The two halves of the ANSI colour sequence for a colour pair: foreSeq is
 // ESC + "[b;3x;", backSeq "4xm". With ColorOn 0 always white on black.
 void AnsiColorSeq(int fore, int back, std::string& foreSeq, std::string& backSeq);

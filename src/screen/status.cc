@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
+#include "screen/display.h"
 
 namespace gatehouse {
 
@@ -71,10 +72,9 @@ void BeginBars() {
 
 void EndBars() {
   PcScreen& screen = Plat().console().Screen();
-  const DoorSession& d = Session();
   screen.SetWindow(1, 23);
   screen.SetAttr(kTextAttr);
-  screen.SetCursor(d.CursorRow, d.CursorCol);
+  PlaceLocalCursor();
   screen.ShowCursor(true);
 }
 

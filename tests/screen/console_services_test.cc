@@ -167,7 +167,7 @@ TEST(FontPattern, PrintableCharactersAreDistinctAndVisible) {
 
 using LocalBackspaceTest = DoorTest;
 
-TEST_F(LocalBackspaceTest, BlanksTheCellBeforeTheCursor) {
+TEST_F(LocalBackspaceTest, BlanksTheCellBeforeThePosition) {
   struct {
     int row, col;
     int blankRow, blankCol;
@@ -175,11 +175,11 @@ TEST_F(LocalBackspaceTest, BlanksTheCellBeforeTheCursor) {
   for (const auto& c : cases) {
     screen().PutCell(c.blankRow, c.blankCol, 'x', 0x4E);
     screen().SetAttr(0x1F);
-    screen().SetCursor(c.row, c.col);
-    int row = 0, col = 0;
-    LocalBackspace(row, col);
+    int row = c.row, col = c.col;
+    CellBefore(row, col);
     EXPECT_EQ(row, c.blankRow) << c.row << "," << c.col;
     EXPECT_EQ(col, c.blankCol) << c.row << "," << c.col;
+    LocalBackspace(c.row, c.col);
     EXPECT_EQ(screen().At(c.blankRow, c.blankCol), (Cell{' ', 0x1F})) << c.row << "," << c.col;
   }
 }
