@@ -12,7 +12,12 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 CMAKE_FLAGS := -G Ninja $(if $(CCACHE),-DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 
-.PHONY: all run test bench clean
+# `make install` puts qlist, QSORT, the manual page and the sysop's guide
+# under PREFIX; DESTDIR stages them elsewhere (for packaging).
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+
+.PHONY: all run test bench clean install uninstall package
 
 all:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQLIST_TESTS=OFF
@@ -35,3 +40,19 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(BENCH_BUILD)
+
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes exactly what `make install` with the same PREFIX and DESTDIR put
+# there: the files are listed by installing into a scratch folder.
+uninstall: all
+	@stage=$$(mktemp -d) && trap 'rm -rf "$$stage"' EXIT && \
+	DESTDIR="$$stage" cmake --install $(BUILD) --prefix "$(PREFIX)" >/dev/null && \
+	cd "$$stage" && find . -type f -o -type l | while read -r f; do \
+	  echo "-- Removing: $(DESTDIR)$${f#.}"; rm -f "$(DESTDIR)$${f#.}"; done && \
+	find . -depth -type d -path '*/doc/qlist*' | while read -r d; do \
+	  rmdir "$(DESTDIR)$${d#.}" 2>/dev/null || true; done
+
+package: all
+	cd $(BUILD) && cpack -G DEB

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include "app/box.h"
 #include "app/list_file.h"
@@ -41,13 +42,65 @@ std::string_view LineEndOwed(int fd, off_t size) {
   return last == '\r' ? "\n" : "\r\n";
 }
 
-// Tells the caller the entry was not added, and the sysop why.
-void ListBusy() {
+// The entry as the sysop's log shows it: control bytes as "?".
+std::string Printable(std::string entry) {
+  for (char& c : entry) {
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  }
+  return entry;
+}
+
+// Tells the caller the entry was not added, and the sysop why; the sysop's
+// log keeps the entry, so the sysop can add it by hand.
+void ListBusy(const std::string& entry) {
   DoorPrint(kListBusyText, {.fore = 12, .row = 18, .col = 1, .newLine = 1, .center = 1});
-  gatehouse::SysopLog("BBSLIST.TXT",
+  gatehouse::SysopLog(gatehouse::LogPath(ListPath()),
                       "another program held the list's lock for 30 seconds; the caller's "
-                      "listing was not added");
+                      "listing was not added: " +
+                          Printable(entry));
   gatehouse::PressEnter();
+}
+
+// The caller learns that the listing is lost; the sysop's log keeps it, so
+// the sysop can add it by hand.
+void ListingNotSaved(const std::string& entry, const gatehouse::DoorError& error) {
+  gatehouse::SysopLog(gatehouse::LogPath(ListPath()),
+                      "the caller's new listing could not be saved (" +
+                          std::string(gatehouse::ErrorMessage(error.code)) +
+                          "; the door's user must be able to write the list): " + Printable(entry));
+  DoorPrint(kListNotSavedText, {.fore = 12, .row = 18, .col = 12, .newLine = 1});
+  gatehouse::PressEnter();
+}
+
+// Sorts the list with QSORT; a sort that cannot run or fails leaves the list
+// in the order of adding, and the sysop's log says why.
+void SortList() {
+  const std::string program = SortProgramPath();
+  if (program.empty()) {
+    gatehouse::SysopLog(std::string(kSortProgram),
+                        "not found beside qlist (" + gatehouse::Plat().ProgramFolder() +
+                            ") nor on the PATH; the list stays in the order boards were added");
+    return;
+  }
+  std::string errors;
+  int start_errno = 0;
+  const int status = gatehouse::RunQuietProgram({program, ListPath()}, &errors, &start_errno,
+                                                gatehouse::DoorWatchPass);
+  if (status == 0) return;
+  std::string reason;
+  if (start_errno != 0) {
+    reason = std::string("could not be run (") + std::strerror(start_errno) + ")";
+  } else if (status < 0) {
+    reason = "was stopped before it finished";
+  } else {
+    reason = "ended with status " + std::to_string(status);
+  }
+  while (!errors.empty() && (errors.back() == '\n' || errors.back() == '\r')) errors.pop_back();
+  for (char& c : errors) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  if (!errors.empty()) reason += " saying \"" + errors + "\"";
+  gatehouse::SysopLog(program, reason + "; the list stays in the order boards were added");
 }
 
 }  // namespace
@@ -97,11 +150,23 @@ void AddListing() {
   if (timed_out) return;
 
   gatehouse::SerialFlush();  // the caller sees the entry taken before any wait
-  if (!AppendListing(ListPath(), entry, kAppendLocation, clock, gatehouse::DoorWatchPass)) {
-    ListBusy();
+  bool added = false;
+  try {
+    added = AppendListing(ListPath(), entry, kAppendLocation, clock, gatehouse::DoorWatchPass);
+  } catch (const gatehouse::DoorError& error) {
+    ListingNotSaved(entry, error);
     return;
   }
-  gatehouse::RunQuietCommand(std::string(kSortCommand), gatehouse::DoorWatchPass);
+  if (!added) {
+    ListBusy(entry);
+    return;
+  }
+  SortList();
+}
+
+std::string SortProgramPath(bool* beside_door) {
+  return gatehouse::FindCompanionProgram(std::string(kSortProgram),
+                                         gatehouse::Plat().ProgramFolder(), beside_door);
 }
 
 }  // namespace qlist

@@ -6,6 +6,7 @@
 #include "app/search.h"
 #include "console/input.h"
 #include "door/shutdown.h"
+#include "door/sysop_log.h"
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "screen/clreol.h"
@@ -28,6 +29,9 @@ void At(const char* place) { gatehouse::Plat().console().SetActivity(place); }
 }
 
 [[noreturn]] void ListMissing() {
+  gatehouse::SysopLog(gatehouse::LogPath(ListPath()),
+                      "the list is missing from the door's folder; the caller was sent back "
+                      "to the board (put BBSLIST.TXT there, even empty)");
   DoorCls();
   DoorPrint("ERROR : BBSLIST.TXT is MISSING!!! INFORM SYSOP!",
             {.fore = 4, .row = 10, .col = 10, .newLine = 1});

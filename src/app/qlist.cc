@@ -39,11 +39,11 @@ int WelcomeSeconds() {
 
 // The call from start-up to the menu's last round; it ends through
 // DoorShutdown, which never returns.
-void ServeCall(const std::string& command_tail) {
+void ServeCall(const gatehouse::DoorArguments& args, const std::vector<std::string>& words) {
   gatehouse::DoorSession& session = gatehouse::Session();
   session.DoorTitle = kDoorTitle;
   session.DoorVersion = kDoorVersion;
-  gatehouse::DoorStartup(command_tail);
+  gatehouse::DoorStartup(args, words);
   gatehouse::CloseConfigFile();
   gatehouse::DoorCls();
   const bool ansi_before = session.AnsiOn == -1;
@@ -70,9 +70,14 @@ void ShowWelcome() {
 }
 
 int RunQlist(const std::string& command_tail) {
+  const std::vector<std::string> words = gatehouse::SplitCommandTail(command_tail);
+  return RunQlist(gatehouse::ParseDoorArguments(words), words);
+}
+
+int RunQlist(const gatehouse::DoorArguments& args, const std::vector<std::string>& words) {
   try {
     try {
-      gatehouse::RunCall([&] { ServeCall(command_tail); });
+      gatehouse::RunCall([&] { ServeCall(args, words); });
     } catch (const gatehouse::DoorError& error) {
       gatehouse::DoorErrorTrap(error.code, error.location);
     } catch (const std::bad_alloc&) {

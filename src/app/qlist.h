@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "door/command_line.h"
 
 namespace qlist {
 
@@ -14,6 +17,8 @@ inline constexpr const char* kDoorVersion = "v3.0";
 // then the menu until the session ends. Every end of the program, the error
 // trap's included, comes back here as 0; nothing escapes.
 int RunQlist(const std::string& command_tail);
+// The same for the command line's words, already read.
+int RunQlist(const gatehouse::DoorArguments& args, const std::vector<std::string>& words);
 
 // For the test suite only: one digit, below 7, in this environment variable
 // is the welcome's wait in seconds, so that end-to-end tests need not sit

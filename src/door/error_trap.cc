@@ -10,11 +10,14 @@
 #include <cstdlib>
 
 #include "base/errors.h"
+#include "door/sysop_log.h"
+#include "dropfile/session.h"
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/console_services.h"
+#include "screen/status.h"
 
 namespace gatehouse {
 
@@ -28,9 +31,9 @@ std::string LogNumber(int n) {
 
 // Appends one line to GHOUSE.ERR in the current directory, in one write or
 // not at all (a full disk or a file-size limit leaves no part of a line, and
-// no empty log this call made). The log is only ever appended to; a failure
-// to write it is not reported anywhere.
-void AppendToLog(const std::string& line) {
+// no empty log this call made). The log is only ever appended to; false when
+// it could not be written (the sysop's log says so).
+bool AppendToLog(const std::string& line) {
   const std::string path = ResolveDosPath("GHOUSE.ERR");
   bool created = false;
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -38,12 +41,27 @@ void AppendToLog(const std::string& line) {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     created = fd >= 0;
   }
-  if (fd < 0) return;
-  if (AppendInOneWrite(fd, line + "\r\n") != 0 && created) {
+  if (fd < 0) return false;
+  const bool done = AppendInOneWrite(fd, line + "\r\n") == 0;
+  if (!done && created) {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
   }
   ::close(fd);
+  return done;
+}
+
+// The trap's line in the sysop's log: the error in words, where its line
+// went, and the call it ended.
+std::string TrapReason(int code, int location, bool logged) {
+  std::string reason = "the door stopped on error # " + std::to_string(code) + " (" +
+                       std::string(ErrorMessage(code)) + ") at location " +
+                       std::to_string(location) +
+                       (logged ? ", logged in GHOUSE.ERR" : "; GHOUSE.ERR could not be written") +
+                       "; the drop file was not written back";
+  if (Session().UserName.empty()) return reason;
+  ComputeTime();
+  return EndOfCallText(reason + "; call ended");
 }
 
 }  // namespace
@@ -71,7 +89,8 @@ void DoorErrorTrap(int code, int location) {
   screen.Write("  Aborting.......\r\n");
   DelayOrLocalKey(2);
 
-  AppendToLog(ErrorLogLine(code, location, Plat().clock().Now()));
+  const bool logged = AppendToLog(ErrorLogLine(code, location, Plat().clock().Now()));
+  SysopLog("", TrapReason(code, location, logged));
 
   // The caller stays connected and goes back to the board.
   SerialClose();

@@ -5,6 +5,7 @@
 
 #include "base/errors.h"
 #include "door/startup.h"
+#include "door/sysop_log.h"
 #include "dropfile/putsys.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
@@ -63,7 +64,8 @@ void WriteErrorBanner() {
 void DoorShutdown(std::string goodbye) {
   CloseConfigFile();
   DoorSession& s = Session();
-  if (s.CommandTail.find("LOCAL") != std::string::npos) {
+  if (s.LocalCommand == 1) {
+    SysopLog("", "local session ended");
     Plat().console().Screen().Write("\r\nReturning you to DOS\r\n");
   } else {
     if (UpperCase(goodbye) == "Y") {
@@ -78,6 +80,7 @@ void DoorShutdown(std::string goodbye) {
     // written once.
     EnableCarrierLossEvent(false);
     ComputeTime();
+    SysopLog("", EndOfCallText("call ended"));
     if (!WriteDropFile(s.DropFileType)) WriteErrorBanner();
   }
   EnableCarrierLossEvent(false);

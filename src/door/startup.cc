@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "base/errors.h"
 #include "console/caller_port.h"
 #include "console/watch.h"
+#include "door/command_line.h"
 #include "door/sysop_log.h"
 #include "dropfile/getsys.h"
 #include "dropfile/session.h"
@@ -27,6 +30,14 @@
 #include "screen/status.h"
 
 namespace gatehouse {
+
+std::string ConfigFilePath() {
+  const DoorSession& s = Session();
+  const std::string given = TrimBlanks(s.ConfigPath.empty() ? s.CommandLine : s.ConfigPath);
+  if (given.empty() || ::access(given.c_str(), F_OK) == 0) return given;
+  const std::string found = ResolveDosPath(UpperCase(given));
+  return ::access(found.c_str(), F_OK) == 0 ? found : given;
+}
 
 namespace {
 
@@ -82,32 +93,14 @@ void SetConstantsAndClocks() {
   s.CursorCol = 1;
 }
 
-// The number formed by the leading digits of `text`.
-int LeadingDigits(std::string_view text) {
-  int n = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    n = n * 10 + (c - '0');
+// The words joined by blanks, upper case: the tail as the session keeps it.
+std::string FoldedTail(const std::vector<std::string>& words) {
+  std::string tail;
+  for (const std::string& word : words) {
+    if (!tail.empty()) tail += ' ';
+    tail += UpperCase(word);
   }
-  return n;
-}
-
-// The command tail as the door reads it: upper case, leading blanks removed.
-std::string FoldedTail(const std::string& command_tail) {
-  std::string tail = UpperCase(command_tail);
-  const std::size_t first = tail.find_first_not_of(' ');
-  tail.erase(0, first == std::string::npos ? tail.size() : first);
   return tail;
-}
-
-// Whether `word` stands alone among the blank-separated words of `tail`.
-bool HasWord(std::string_view tail, std::string_view word) {
-  for (std::size_t at = tail.find(word); at != std::string_view::npos;
-       at = tail.find(word, at + 1)) {
-    const std::size_t end = at + word.size();
-    if ((at == 0 || tail[at - 1] == ' ') && (end == tail.size() || tail[end] == ' ')) return true;
-  }
-  return false;
 }
 
 // The caller's character set, when a word of the command line or a line of
@@ -119,37 +112,15 @@ void TakeCharset(bool cp437, bool utf8) {
   s.Utf8On = cp437 ? 0 : 1;
 }
 
-// The command tail with the character-set words blanked: they name no
-// port's interrupt number.
-std::string WithoutCharsetWords(std::string tail) {
-  std::size_t at = 0;
-  while (at < tail.size()) {
-    const std::size_t end = std::min(tail.find(' ', at), tail.size());
-    const std::string_view word = std::string_view(tail).substr(at, end - at);
-    if (word == "/UTF8" || word == "/CP437") tail.replace(at, end - at, end - at, ' ');
-    at = end + 1;
-  }
-  return tail;
-}
-
-// IrqNumber, UseFossil, CommandLine and the character-set words from
-// CommandTail.
-void ReadCommandTail() {
+void TakeArguments(const DoorArguments& args, const std::vector<std::string>& words) {
   DoorSession& s = Session();
-  TakeCharset(HasWord(s.CommandTail, "/CP437"), HasWord(s.CommandTail, "/UTF8"));
-  const std::string tail = WithoutCharsetWords(s.CommandTail);
-  if (tail.find_first_of("/*") != std::string::npos) {
-    if (tail.find("%IRQ%") != std::string::npos) {
-      const char* irq = std::getenv("IRQ");
-      s.IrqNumber = irq == nullptr ? 0 : ToInt(irq);
-    } else {
-      const std::size_t slash = tail.find('/');
-      const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
-      s.IrqNumber = LeadingDigits(std::string_view(tail).substr(std::min(from, tail.size()), 2));
-    }
-  }
-  if (tail.find("/FD") != std::string::npos) s.UseFossil = 1;
-  s.CommandLine = s.CommandTail.substr(0, s.CommandTail.find(' '));
+  s.CommandTail = FoldedTail(words);
+  s.ConfigPath = args.config_path;
+  s.CommandLine = UpperCase(args.config_path);
+  s.LocalCommand = args.local ? 1 : 0;
+  s.UseFossil = args.fossil ? 1 : 0;
+  s.IrqNumber = args.irq;
+  TakeCharset(args.cp437, args.utf8);
 }
 
 void SetLocalSession() {
@@ -167,35 +138,6 @@ void SetLocalSession() {
   const std::string today = TodayMmDdYy();  // MM-DD-YY
   s.LastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
   s.BaudRate = s.PortSpeed = "LOCAL";
-}
-
-// Opens and reads the configuration file named by CommandLine; the file is
-// left open. Missing: DoorError 53; fewer than four lines: DoorError 62.
-DropLines ReadConfiguration() {
-  DoorSession& s = Session();
-  CloseConfigFile();
-  const std::string path = ResolveDosPath(TrimBlanks(s.CommandLine));
-  g_config_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (g_config_fd < 0) ThrowErrno(errno);
-  DropLines config(g_config_fd, kConfigLines, /*trim=*/true, 0);
-  if (config.count() < 4) throw DoorError{err::kInputPastEnd, 0};
-  s.DropFilePath = ExpandDropPathVariables(UpperCase(config[1]));
-  s.BbsSoftware = config[2];
-  s.SysopFirstName = config[3];
-  s.SysopLastName = config[4];
-  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
-  // A line after the fourth that reads UTF8 or CP437 names the callers'
-  // character set, unless the command line did.
-  if (s.CharsetGiven == 0) {
-    bool cp437 = false;
-    bool utf8 = false;
-    for (int n = 5; n <= config.count(); ++n) {
-      cp437 = cp437 || UpperCase(config[n]) == "CP437";
-      utf8 = utf8 || UpperCase(config[n]) == "UTF8";
-    }
-    TakeCharset(cp437, utf8);
-  }
-  return config;
 }
 
 // How start-up recognises a drop file by the end of its path.
@@ -228,7 +170,8 @@ bool Matches(const FormatName& f, std::string_view path) {
   return last12.find(f.text) != std::string_view::npos;
 }
 
-[[noreturn]] void UnknownDropFile() {
+[[noreturn]] void UnknownDropFile(const std::string& line1) {
+  SysopLog(LogPath(ConfigFilePath()), UnknownDropFileProblem(line1));
   LocalScreen().Write(
       "\a\r\n"
       "Configuration error!  You must specify the path to one of the following:\r\n"
@@ -238,27 +181,15 @@ bool Matches(const FormatName& f, std::string_view path) {
   EndProgram();
 }
 
-void ReadDropFileNamedInConfig(const DropLines& config) {
-  DoorSession& s = Session();
-  for (const FormatName& f : kFormatNames) {
-    if (!Matches(f, s.DropFilePath)) continue;
-    if (f.format == kUserinfoDat) {
-      // USERINFO.DAT overrides part of the DOOR.SYS the board wrote beside it.
-      s.SavedDropPath = s.DropFilePath;
-      s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
-      ReadDropFileAtStartup(kDoorSys);
-      s.DropFilePath = s.SavedDropPath;
-    } else if (f.format == kGtuserBbs) {
-      // GTUSER.BBS names neither port nor node: the configuration does.
-      if (config.count() >= 5) s.ComPort = ToInt(config[5]);
-      if (config.count() >= 6) s.NodeNumber = ToInt(config[6]);
-      if (s.ComPort < 1) s.ComPort = 1;
-      if (s.NodeNumber < 1) s.NodeNumber = 1;
-    }
-    ReadDropFileAtStartup(f.format);
+void LogCallStart() {
+  const DoorSession& s = Session();
+  if (s.LocalCommand == 1) {
+    SysopLog("", "local session started at the console");
     return;
   }
-  UnknownDropFile();
+  SysopLog(LogPath(ResolveDosPath(s.DropFilePath)),
+           "call started: " + TrimBlanks(s.UserName) + ", " + std::to_string(s.TimeLeft) +
+               " minutes left" + (s.LocalMode == 1 ? ", at the board's console" : ""));
 }
 
 void DeriveFields() {
@@ -274,36 +205,152 @@ void DeriveFields() {
 
 }  // namespace
 
+std::optional<DropFormat> DropFormatOf(std::string_view path) {
+  for (const FormatName& f : kFormatNames) {
+    if (Matches(f, path)) return f.format;
+  }
+  return std::nullopt;
+}
+
+DropLines ReadConfigFile() {
+  DoorSession& s = Session();
+  CloseConfigFile();
+  g_config_fd = ::open(ConfigFilePath().c_str(), O_RDONLY | O_CLOEXEC);
+  if (g_config_fd < 0) ThrowErrno(errno);
+  DropLines config(g_config_fd, kConfigLines, /*trim=*/true, 0);
+  if (config.count() < 4) throw DoorError{err::kInputPastEnd, 0};
+  s.DropFilePath = ExpandDropPathVariables(UpperCase(config[1]));
+  s.BbsSoftware = config[2];
+  s.SysopFirstName = config[3];
+  s.SysopLastName = config[4];
+  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+  // A line after the fourth that reads UTF8 or CP437 names the callers'
+  // character set, unless the command line did.
+  if (s.CharsetGiven == 0) {
+    bool cp437 = false;
+    bool utf8 = false;
+    for (int n = 5; n <= config.count(); ++n) {
+      cp437 = cp437 || UpperCase(config[n]) == "CP437";
+      utf8 = utf8 || UpperCase(config[n]) == "UTF8";
+    }
+    TakeCharset(cp437, utf8);
+  }
+  return config;
+}
+
+void ReadDropFileOfFormat(DropFormat format, const DropLines& config) {
+  DoorSession& s = Session();
+  if (format == kUserinfoDat) {
+    // USERINFO.DAT overrides part of the DOOR.SYS the board wrote beside it.
+    s.SavedDropPath = s.DropFilePath;
+    s.DropFilePath = s.DropFilePath.substr(0, s.DropFilePath.size() - 12) + "DOOR.SYS";
+    ReadDropFileAtStartup(kDoorSys);
+    s.DropFilePath = s.SavedDropPath;
+  } else if (format == kGtuserBbs) {
+    // GTUSER.BBS names neither port nor node: the configuration does.
+    if (config.count() >= 5) s.ComPort = ToInt(config[5]);
+    if (config.count() >= 6) s.NodeNumber = ToInt(config[6]);
+    if (s.ComPort < 1) s.ComPort = 1;
+    if (s.NodeNumber < 1) s.NodeNumber = 1;
+  }
+  ReadDropFileAtStartup(format);
+}
+
+std::string ConfigProblem(const DoorError& error) {
+  switch (error.code) {
+    case err::kFileNotFound:
+      return "the configuration file does not exist (check the path on the door's command line)";
+    case err::kPathNotFound: return "a folder on the configuration file's path does not exist";
+    case err::kPermissionDenied:
+      return "the configuration file cannot be read: permission denied for the door's user";
+    case err::kInputPastEnd:
+      return "the configuration file has fewer than four lines (the drop file's path, the "
+             "board's name, the sysop's first name, the sysop's last name)";
+    default:
+      return "the configuration file cannot be read (" + std::string(ErrorMessage(error.code)) +
+             ")";
+  }
+}
+
+std::string DropFileProblem(const DoorError& error) {
+  switch (error.code) {
+    case err::kFileNotFound:
+    case err::kPathNotFound:
+      return "the drop file does not exist: line 1 of the configuration names a place the "
+             "board does not write it to, or a %PCBNODE%-style variable is not set";
+    case err::kPermissionDenied:
+      return "the drop file cannot be read: permission denied for the door's user";
+    case err::kInputPastEnd:
+      return "the drop file ends too soon for its format (a short or wrong kind of file)";
+    default: return "the drop file cannot be read (" + std::string(ErrorMessage(error.code)) + ")";
+  }
+}
+
+std::string UnknownDropFileProblem(std::string_view drop_path) {
+  std::string names;
+  for (const FormatName& f : kFormatNames) {
+    if (!names.empty()) names += ", ";
+    names += f.text;
+    if (f.how == Match::kLastTwelveContain) names += "x.DEF";
+  }
+  return "line 1 names \"" + std::string(drop_path) +
+         "\", which is none of the drop files the door reads (" + names + ")";
+}
+
 void DoorStartup(const std::string& command_tail) {
+  const std::vector<std::string> words = SplitCommandTail(command_tail);
+  DoorStartup(ParseDoorArguments(words), words);
+}
+
+void DoorStartup(const DoorArguments& args, const std::vector<std::string>& words) {
   DoorSession& s = Session();
   // Known from the first step on: a shutdown for too old a DOS already
   // tells a LOCAL session from a call.
-  s.CommandTail = FoldedTail(command_tail);
+  TakeArguments(args, words);
   CheckDosVersion();
   SetConstantsAndClocks();
-  ReadCommandTail();
-  if (s.CommandTail.find("LOCAL") != std::string::npos) {
+  if (s.LocalCommand == 1) {
     SetLocalSession();
   } else {
     if (TrimBlanks(s.CommandLine).empty()) {
+      SysopLog("", "no configuration file on the command line (qlist CONFIG /FD)");
       ErrorBanner("No Configuration file has been specified!");
       Delay(3);
       EndProgram();
     }
-    const DropLines config = ReadConfiguration();
-    ReadDropFileNamedInConfig(config);
+    DropLines config = [] {
+      try {
+        return ReadConfigFile();
+      } catch (const DoorError& error) {
+        SysopLog(LogPath(ConfigFilePath()), ConfigProblem(error));
+        throw;
+      }
+    }();
+    const std::optional<DropFormat> format = DropFormatOf(s.DropFilePath);
+    if (!format) UnknownDropFile(config[1]);
+    try {
+      ReadDropFileOfFormat(*format, config);
+    } catch (const DoorError& error) {
+      SysopLog(LogPath(ResolveDosPath(s.DropFilePath)), DropFileProblem(error));
+      throw;
+    }
   }
   DeriveFields();
   // The cursor stays at the top left where the clocks were set; the status
   // bar shows it on the local screen.
   DoorStatusLine();
+  LogCallStart();
   if (s.LocalMode == 1) return;
   try {
     OpenCallerPort();
-  } catch (const CallEnd&) {
+  } catch (const CallEnd& end) {
     if (CallerOnDoor32Socket()) {
       SysopLog("DOOR32.SYS", "line 2 names " + std::to_string(s.CommHandle) +
                                  ", which is no socket the door holds: the call cannot go on");
+    } else if (end.reason == CallEndReason::kDriverNotAnswering) {
+      SysopLog("",
+               "with /FD the caller must be on standard input and output (a terminal, "
+               "socket or pipe), and they are not; the call ends");
     }
     throw;
   }

@@ -137,8 +137,10 @@ struct DoorSession {
   std::string DoorVersion;
 
   // --- Framework state
-  std::string CommandLine;  // first word of the command tail: the configuration file
-  std::string CommandTail;  // the whole tail, upper-cased (LOCAL is looked for in it)
+  std::string CommandLine;  // the configuration file's path, upper-cased
+  std::string CommandTail;  // the whole tail, upper-cased
+  std::string ConfigPath;   // the configuration file's path as the command line gave it
+  int LocalCommand = 0;     // flag(1): LOCAL on the command line, a session at the console
   int UseFossil = 0;        // flag(1)
   int IrqNumber = 0;
   int FossilStatus = 0;   // 6484 when the driver answered

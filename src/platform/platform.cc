@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/process.h"
+
 namespace gatehouse {
 
 namespace {
@@ -14,5 +16,11 @@ Platform& Plat() {
 }
 
 void SetPlatform(Platform* platform) { g_platform = platform; }
+
+std::string Platform::ProgramFolder() const {
+  const std::string self = OwnExecutablePath();
+  const std::size_t slash = self.rfind('/');
+  return slash == std::string::npos ? "" : self.substr(0, slash);
+}
 
 }  // namespace gatehouse

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -34,6 +35,10 @@ class Platform {
   // The DOS version the door reports (major, minor).
   virtual int DosMajor() const { return 6; }
   virtual int DosMinor() const { return 22; }
+
+  // The folder of the door's own executable, where its companion programs
+  // (QSORT) are looked for first; "" when unknown.
+  virtual std::string ProgramFolder() const;
 };
 
 // The process-wide platform. SetPlatform does not take ownership.

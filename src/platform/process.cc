@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace gatehouse {
 
@@ -66,17 +71,23 @@ int WaitWatched(pid_t pid, const std::function<void()>& while_waiting) {
   }
 }
 
-// Forks a child that runs `prepare` and then execs `argv` (a name without a
-// slash is looked up on PATH). Returns the child's exit status, or -1 when it
-// could not be started (fork, the preparation or exec failed: reported back
-// through a close-on-exec pipe) or did not exit normally.
+// Forks a child that runs `prepare` and then execs `argv` (a path as it is,
+// a name without a slash looked up on PATH). Returns the child's exit status,
+// or -1 when it could not be started (fork, the preparation or exec failed:
+// reported back through a close-on-exec pipe, the reason in `*start_errno`
+// when given) or did not exit normally. `while_waiting`, when given, runs
+// between steps of a watched wait for the child.
 template <typename Prepare>
 int Spawn(const char* const argv[], Prepare prepare,
-          const std::function<void()>& while_waiting = nullptr) {
+          const std::function<void()>& while_waiting = nullptr, int* start_errno = nullptr) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    if (start_errno != nullptr) *start_errno = errno;
+    return -1;
+  }
   const pid_t pid = fork();
   if (pid < 0) {
+    if (start_errno != nullptr) *start_errno = errno;
     close(report[0]);
     close(report[1]);
     return -1;
@@ -85,7 +96,13 @@ int Spawn(const char* const argv[], Prepare prepare,
     close(report[0]);
     ResetSignalsInChild();
     if (!prepare(report[1])) ChildFailed(report[1]);
-    execvp(argv[0], const_cast<char* const*>(argv));
+    // A path runs as the program it names; only a bare name is looked up
+    // on PATH (where a file that is no program is handed to the shell).
+    if (std::strchr(argv[0], '/') != nullptr) {
+      execv(argv[0], const_cast<char* const*>(argv));
+    } else {
+      execvp(argv[0], const_cast<char* const*>(argv));
+    }
     ChildFailed(report[1]);
   }
   close(report[1]);
@@ -95,8 +112,17 @@ int Spawn(const char* const argv[], Prepare prepare,
     n = read(report[0], &child_errno, sizeof child_errno);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
-  const int status = while_waiting && n <= 0 ? WaitWatched(pid, while_waiting) : WaitFor(pid);
-  return n > 0 ? -1 : status;
+  if (n > 0) {
+    WaitFor(pid);
+    if (start_errno != nullptr) *start_errno = child_errno;
+    return -1;
+  }
+  return while_waiting ? WaitWatched(pid, while_waiting) : WaitFor(pid);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
 // Closes every descriptor but the standard three and the start report,
@@ -123,6 +149,74 @@ int RunQuietCommand(const std::string& command, const std::function<void()>& whi
         return true;
       },
       while_waiting);
+}
+
+int RunQuietProgram(const std::vector<std::string>& argv, std::string* errors, int* start_errno,
+                    const std::function<void()>& while_waiting) {
+  if (argv.empty()) return -1;
+  std::vector<const char*> args;
+  for (const std::string& a : argv) args.push_back(a.c_str());
+  args.push_back(nullptr);
+  // The program's standard error goes to an anonymous file read once it has
+  // ended: the watched wait never blocks on it, and a chatty program never
+  // blocks on a full pipe.
+  const int err_fd = errors != nullptr ? memfd_create("qlist-errors", MFD_CLOEXEC) : -1;
+  const int status = Spawn(
+      args.data(),
+      [err_fd](int report) {
+        const int null_fd = open("/dev/null", O_RDWR);
+        if (null_fd < 0) return false;
+        if (dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0) return false;
+        if (dup2(err_fd >= 0 ? err_fd : null_fd, 2) < 0) return false;
+        CloseInheritedDescriptors(report);
+        return true;
+      },
+      while_waiting, start_errno);
+  if (err_fd >= 0) {
+    char buf[1000];
+    ssize_t n;
+    do {
+      n = pread(err_fd, buf, sizeof buf, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) errors->assign(buf, static_cast<std::size_t>(n));
+    close(err_fd);
+  }
+  return status;
+}
+
+std::string OwnExecutablePath() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+std::string FindCompanionProgram(const std::string& name, const std::string& own_folder,
+                                 bool* beside_self) {
+  if (beside_self != nullptr) *beside_self = false;
+  if (!own_folder.empty()) {
+    const std::string beside = own_folder + "/" + name;
+    if (IsExecutableFile(beside)) {
+      if (beside_self != nullptr) *beside_self = true;
+      return beside;
+    }
+  }
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path == nullptr ? "" : path;
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    std::size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    // Only absolute folders: an empty or relative entry would mean the
+    // door's working folder, which holds data, never programs.
+    const std::string dir = dirs.substr(at, end - at);
+    if (!dir.empty() && dir[0] == '/') {
+      const std::string candidate = dir + "/" + name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+    at = end + 1;
+  }
+  return "";
 }
 
 int RunInteractiveShell() { return RunInteractiveShell(STDIN_FILENO, STDOUT_FILENO); }

@@ -195,6 +195,77 @@ TEST_F(AddTest, AppendsToTheListUnderAnyCaseOfItsNameWithoutATwin) {
   EXPECT_FALSE(std::filesystem::exists("BBSLIST.TXT"));
 }
 
+TEST_F(AddTest, AListThatCannotBeWrittenIsToldToTheCallerAndTheEntryLogged) {
+  // A full disk under the list: every write fails.
+  std::filesystem::remove("BBSLIST.TXT");
+  std::filesystem::create_symlink("/dev/full", "BBSLIST.TXT");
+  caller().Type("508-555-1111  Salem MA  Witch City\r\r");
+  AddListing();  // the call goes on
+  const std::string sent = TakeSent();
+  EXPECT_NE(sent.find("\x1b[18;12f\x1b[1;31;40mSorry, the list could not be saved"),
+            std::string::npos)
+      << Visible(sent);
+  EXPECT_NE(sent.find(" Press ("), std::string::npos) << Visible(sent);
+  const std::string log = ReadFile("QLIST.LOG");
+  EXPECT_NE(log.find("/BBSLIST.TXT: the caller's new listing could not be saved (Disk Full"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("): 508-555-1111  Salem MA  Witch City\n"), std::string::npos) << log;
+}
+
+TEST_F(AddTest, ASortThatCannotRunOrFailsLeavesTheListAsAddedAndALogLine) {
+  const std::string folder = std::filesystem::current_path().string() + "/door";
+  std::filesystem::create_directory(folder);
+  struct Case {
+    const char* name;
+    std::string program;  // the QSORT beside the door; "": none anywhere
+    std::string logged;
+  } const cases[] = {
+      {"none beside the door nor on the PATH", "",
+       "QSORT: not found beside qlist (" + folder + ") nor on the PATH; the list stays"},
+      {"one that fails", "#!/bin/sh\necho 'QSORT: BBSLIST.TXT: cannot write' >&2; exit 3\n",
+       folder +
+           "/QSORT: ended with status 3 saying \"QSORT: BBSLIST.TXT: cannot write\"; the list"},
+      {"one that is no program",
+       "\x7f"
+       "ELF garbage",
+       folder + "/QSORT: could not be run (Exec format error)"},
+  };
+  platform.program_folder = folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder + "/QSORT");
+    std::filesystem::remove("QLIST.LOG");
+    if (!c.program.empty()) {
+      WriteFile(folder + "/QSORT", c.program);
+      std::filesystem::permissions(folder + "/QSORT", std::filesystem::perms::owner_all);
+    }
+    WriteList(kSeed);
+    caller().Type("000-555-0000  First AK  zzz\r");
+    AddListing();
+    EXPECT_EQ(List(), kSeed + "000-555-0000  First AK  zzz\r\n");
+    EXPECT_NE(ReadFile("QLIST.LOG").find(c.logged), std::string::npos) << ReadFile("QLIST.LOG");
+  }
+}
+
+TEST_F(AddTest, TheSortBesideTheDoorComesBeforeTheOneOnThePath) {
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::create_directory(here + "/door");
+  std::filesystem::create_directory(here + "/bin");
+  for (const char* where : {"door", "bin"}) {
+    const std::string path = here + "/" + where + "/QSORT";
+    WriteFile(path, std::string("#!/bin/sh\necho ") + where + " > ran-" + where + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  ::setenv("PATH", (here + "/bin").c_str(), 1);
+  platform.program_folder = here + "/door";
+  caller().Type("x\r");
+  AddListing();
+  EXPECT_TRUE(std::filesystem::exists("ran-door"));
+  EXPECT_FALSE(std::filesystem::exists("ran-bin"));
+  EXPECT_FALSE(std::filesystem::exists("QLIST.LOG")) << ReadFile("QLIST.LOG");
+}
+
 // Several nodes appending and sorting at once, each in its own process, as
 // doors of one board do: every line arrives, whole.
 TEST_F(AddTest, NodesAppendingAndSortingAtOnceLoseNoLineAndTearNone) {

@@ -109,7 +109,7 @@ TEST_F(ShutdownTest, TheTimeLeftWrittenIsTheTimeLeftNow) {
 
 TEST_F(ShutdownTest, LocalFromTheCommandLineWritesNothing) {
   LocalSession();
-  s().CommandTail = "LOCAL";
+  s().LocalCommand = 1;
   Write("door.sys", "untouched\r\n");
   s().DropFilePath = "DOOR.SYS";
   s().DropFileType = kDoorSys;

@@ -176,7 +176,7 @@ TEST_F(StartupTest, ConfigurationAndDerivedFields) {
 
 TEST_F(StartupTest, LocalSessions) {
   platform.sim().Set(DateTime{1993, 12, 10, 9, 5, 0});
-  for (const char* tail : {"LOCAL", "local", "LOCALBBS\\QLIST.CFG /FD", "NOWHERE.CFG Local"}) {
+  for (const char* tail : {"LOCAL", "local", "NOWHERE.CFG Local", "/FD LOCAL"}) {
     DoorTest::SetUp();
     ASSERT_EQ(Start(tail), std::nullopt) << tail;
     EXPECT_EQ(s().LocalMode, 1) << tail;
@@ -455,6 +455,44 @@ TEST_F(StartupTest, AFossilThatDoesNotAnswerEndsTheCallWithAGoodbye) {
   EXPECT_GE(platform.sim().MonotonicMs(), Sec(5));
   // Shutdown wrote the drop file back (CR LF now).
   EXPECT_EQ(Read("door.sys").substr(0, 7), "COM1:\r\n");
+}
+
+// Every way start-up fails leaves a line in the sysop's log that names the
+// file to fix; a call that starts leaves its start there.
+TEST_F(StartupTest, TheSysopsLogNamesTheFileOfEachFailure) {
+  struct Case {
+    const char* name;
+    const char* config;  // nullptr: no configuration file
+    const char* tail;
+    std::string logged;
+  } const cases[] = {
+      {"no configuration named", nullptr, "/FD",
+       "node ?: no configuration file on the command line"},
+      {"a missing configuration", nullptr, "nowhere/qlist.cfg /FD",
+       "/nowhere/qlist.cfg: the configuration file does not exist"},
+      {"a short configuration", "door.sys\r\nTestBBS\r\nPat\r\n", "qlist.cfg /FD",
+       "/qlist.cfg: the configuration file has fewer than four lines"},
+      {"a misspelled drop file", "dor.sys\r\nTestBBS\r\nPat\r\nSysop\r\n", "qlist.cfg /FD",
+       "node ?: " + std::filesystem::current_path().string() +
+           "/qlist.cfg: line 1 names \"dor.sys\", which is none of the drop files"},
+      {"a missing drop file", "node7/door.sys\r\nTestBBS\r\nPat\r\nSysop\r\n", "qlist.cfg /FD",
+       "/NODE7/DOOR.SYS: the drop file does not exist"},
+      {"a call that starts", "door.sys\r\nTestBBS\r\nPat\r\nSysop\r\n", "qlist.cfg /FD",
+       "/door.sys: call started: JOHN Q SMITH, 126 minutes left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorTest::SetUp();
+    std::filesystem::remove("QLIST.LOG");
+    std::filesystem::remove("qlist.cfg");
+    if (c.config != nullptr) Config(c.config);
+    try {
+      Start(c.tail);
+    } catch (const ProgramEnd&) {
+    }
+    CloseConfigFile();
+    EXPECT_NE(Read("QLIST.LOG").find(c.logged), std::string::npos) << Read("QLIST.LOG");
+  }
 }
 
 }  // namespace

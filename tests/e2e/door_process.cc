@@ -1,6 +1,7 @@
 #include "e2e/door_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -95,6 +96,18 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
 }
 
 DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& env, const std::string& program,
+                         const RunAs& as) {
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    throw std::runtime_error("socketpair failed");
+  }
+  Spawn(dir, args, env, program, sv[1], -1, -1, &as);
+  close(sv[1]);
+  fd_ = sv[0];
+}
+
+DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>& args,
                          std::map<std::string, std::string> env, const PseudoPort& port) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -175,8 +188,8 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
 
 void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& args,
                         const std::map<std::string, std::string>& env, const std::string& program,
-                        int door_fd, int handle_fd, int handle) {
-  const std::string path = BinDir() + "/" + program;
+                        int door_fd, int handle_fd, int handle, const RunAs* as) {
+  const std::string path = program.starts_with("/") ? program : BinDir() + "/" + program;
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -189,6 +202,10 @@ void DoorProcess::Spawn(const std::string& dir, const std::vector<std::string>& 
     if (handle_fd >= 0 && handle_fd != handle) dup2(handle_fd, handle);
     int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
+    if (as != nullptr &&
+        (setgroups(0, nullptr) != 0 || setgid(as->gid) != 0 || setuid(as->uid) != 0)) {
+      _exit(125);
+    }
     setenv("PATH", (BinDir() + ":/usr/bin:/bin").c_str(), 1);
     for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
     std::vector<char*> argv;

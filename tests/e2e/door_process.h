@@ -43,6 +43,13 @@ struct PseudoPort {
   std::string variable;
 };
 
+// Another account for the door to run as, so that a folder's permissions
+// hold even when the tests run as root.
+struct RunAs {
+  uid_t uid;
+  gid_t gid;
+};
+
 // The caller on a socket the way a board that speaks telnet itself hands it
 // over: a loopback TCP connection (`tcp`) or a socket pair, as the door's
 // standard input/output, or (`handle` 3 or more) handed down as that
@@ -54,13 +61,18 @@ struct CallerSocket {
 
 class DoorProcess {
  public:
-  // Runs `program` (a name in BinDir) with `args` in `dir`; the caller's end
-  // of a socketpair is kept here, the door's end is its fd 0 and 1.
+  // Runs `program` (a name in BinDir, or an absolute path) with `args` in
+  // `dir`; the caller's end of a socketpair is kept here, the door's end is
+  // its fd 0 and 1.
   // Standard error goes to a file in `dir` named "stderr.log". PATH is
   // BinDir, /usr/bin and /bin unless `env` sets it.
   DoorProcess(const std::string& dir, const std::vector<std::string>& args,
               const std::map<std::string, std::string>& env = {},
               const std::string& program = "qlist");
+  // The same, the door running as the account `as`.
+  DoorProcess(const std::string& dir, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& env, const std::string& program,
+              const RunAs& as);
   // Runs qlist with its standard input and output on /dev/null and the
   // caller on `port`: the master side is kept here (HangUp closes it), the
   // slave stays open here too until destruction, so the master never reads
@@ -102,7 +114,7 @@ class DoorProcess {
   // With `handle_fd` >= 0 it is also handed down as descriptor `handle`.
   void Spawn(const std::string& dir, const std::vector<std::string>& args,
              const std::map<std::string, std::string>& env, const std::string& program, int door_fd,
-             int handle_fd = -1, int handle = -1);
+             int handle_fd = -1, int handle = -1, const RunAs* as = nullptr);
   bool ReadSome(int timeout_ms);
   void AnswerFurtherQueries();
   pid_t pid_ = -1;

@@ -305,8 +305,8 @@ TEST(Hangup, AtAnyMomentTheDoorEndsInOrderAndLeavesWholeFiles) {
   for (std::thread& t : callers) t.join();
   const int spent = (MinuteOfDay() - start_minute + 1440) % 1440 + 1;
 
-  const std::set<std::string> board_files = {"QLIST.CFG", "door.sys", "BBSLIST.TXT",
-                                             "BBSLIST.TXT.LCK", "stderr.log"};
+  const std::set<std::string> board_files = {"QLIST.CFG",       "door.sys",   "BBSLIST.TXT",
+                                             "BBSLIST.TXT.LCK", "stderr.log", "QLIST.LOG"};
   for (std::size_t i = 0; i < moments.size(); ++i) {
     const Moment& m = moments[i];
     const Outcome& out = outcomes[i];

@@ -2,8 +2,10 @@
 // and adding a board, each checked as the exact bytes the caller receives,
 // and the list file as it stands afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,10 +37,11 @@ class ListCall : public ::testing::Test {
   // Starts the door on `list` and waits for the first menu, past the
   // seven-second welcome.
   void Start(const std::vector<std::string>& list,
-             const std::map<std::string, std::string>& env = {}) {
+             const std::map<std::string, std::string>& env = {},
+             const std::string& program = "qlist") {
     dir.Write("BBSLIST.TXT", Joined(list, "\r\n"));
     door = std::make_unique<DoorProcess>(
-        dir.path(), std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}, env);
+        dir.path(), std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}, env, program);
     ASSERT_TRUE(door->AnswerAnsiQuery());
     mark = door->WaitFor(kCls + Menu(), 20000);
     ASSERT_NE(mark, std::string::npos) << door->received();
@@ -206,7 +209,10 @@ TEST_F(ListCall, AddedListingIsFoundAndTheListSorted) {
 }
 
 TEST_F(ListCall, WithoutTheSortProgramTheEntryIsStillAppended) {
-  ASSERT_NO_FATAL_FAILURE(Start(kSmallList, {{"PATH", "/usr/bin:/bin"}}));
+  // A door installed without QSORT beside it, and none on the PATH.
+  ASSERT_EQ(mkdir(dir.File("door").c_str(), 0755), 0);
+  std::filesystem::copy_file(BinDir() + "/qlist", dir.File("door/qlist"));
+  ASSERT_NO_FATAL_FAILURE(Start(kSmallList, {{"PATH", "/usr/bin:/bin"}}, dir.File("door/qlist")));
 
   Step("a", AddForm());
   // Nothing of the failed command reaches the caller; the menu follows.
@@ -216,6 +222,11 @@ TEST_F(ListCall, WithoutTheSortProgramTheEntryIsStillAppended) {
   std::vector<std::string> expected = kSmallList;
   expected.push_back(kNewEntry);
   EXPECT_EQ(dir.Read("BBSLIST.TXT"), Joined(expected, "\r\n"));
+  // The sysop learns why the list is out of order.
+  EXPECT_NE(dir.Read("QLIST.LOG")
+                .find("QSORT: not found beside qlist (" + dir.File("door") + ") nor on the PATH"),
+            std::string::npos)
+      << dir.Read("QLIST.LOG");
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace gatehouse {
@@ -127,6 +129,56 @@ TEST_F(ProcessTest, DoorSurvivesTheSysopsInterruptKeysWhileTheShellRuns) {
   ASSERT_EQ(waitpid(door, &status, 0), door);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(ProcessTest, AProgramRunsWithoutAShellItsErrorsKept) {
+  // Words reach the program as they are: no shell reads them.
+  const std::string args = dir_ + "/args";
+  const std::string prog =
+      Script("prog", "printf '%s|' \"$@\" > " + args + "; echo 'cannot sort' >&2; exit 4");
+  std::string errors;
+  int start_errno = 0;
+  EXPECT_EQ(RunQuietProgram({prog, "a b", "$(touch x);", "*"}, &errors, &start_errno), 4);
+  EXPECT_EQ(start_errno, 0);
+  EXPECT_EQ(errors, "cannot sort\n");
+  std::ifstream in(args);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "a b|$(touch x);|*|");
+  EXPECT_FALSE(fs::exists("x"));
+}
+
+TEST_F(ProcessTest, AProgramThatCannotStartSaysWhy) {
+  int start_errno = 0;
+  EXPECT_EQ(RunQuietProgram({dir_ + "/missing"}, nullptr, &start_errno), -1);
+  EXPECT_EQ(start_errno, ENOENT);
+  // Lots of output on standard error never blocks the program.
+  std::string errors;
+  EXPECT_EQ(RunQuietProgram({Script("chatty", "head -c 200000 /dev/zero >&2")}, &errors), 0);
+  EXPECT_EQ(errors.size(), 1000u);
+}
+
+TEST_F(ProcessTest, ACompanionProgramIsFoundBesideTheDoorThenOnThePath) {
+  ASSERT_EQ(mkdir((dir_ + "/door").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
+  const std::string on_path = Script("bin/TOOL", "exit 0");
+  const std::string old_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  setenv("PATH", ("relative:" + dir_ + "/bin").c_str(), 1);
+  bool beside = true;
+  EXPECT_EQ(FindCompanionProgram("TOOL", dir_ + "/door", &beside), on_path);
+  EXPECT_FALSE(beside);
+  const std::string in_door = Script("door/TOOL", "exit 0");
+  EXPECT_EQ(FindCompanionProgram("TOOL", dir_ + "/door", &beside), in_door);
+  EXPECT_TRUE(beside);
+  // A file that cannot be run is passed over; empty and relative PATH
+  // entries (the working folder) are never searched.
+  chmod(in_door.c_str(), 0644);
+  EXPECT_EQ(FindCompanionProgram("TOOL", dir_ + "/door"), on_path);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_ + "/bin");
+  setenv("PATH", ":.:relative", 1);
+  EXPECT_EQ(FindCompanionProgram("TOOL", ""), "");
+  fs::current_path(cwd);
+  setenv("PATH", old_path.c_str(), 1);
 }
 
 }  // namespace

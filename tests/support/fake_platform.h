@@ -142,6 +142,10 @@ class FakePlatform final : public Platform {
 
   int DosMajor() const override { return dos_major; }
   int dos_major = 6;
+  // No folder of its own unless a test gives one: companion programs come
+  // from PATH alone.
+  std::string ProgramFolder() const override { return program_folder; }
+  std::string program_folder;
 
  private:
   SimClock clock_;
