@@ -56,19 +56,24 @@ std::string ReadFile(const std::string& path) {
 
 enum class Step { kAdd, kQuit };
 
-// Plays the call to the menu, then either adds kEntry or quits; the door's
-// exit code.
+// Plays the call to the menu, then either adds kEntry (which cannot be
+// saved: the caller is told so and goes back to the menu) or goes straight
+// on, and quits; the door's exit code.
 int PlayCall(DoorProcess& door, Step step) {
   if (!door.AnswerAnsiQuery(30000)) return -3;
   std::size_t at = door.WaitFor("Choose Option Wanted", 40000);
   if (at == std::string::npos) return -4;
   if (step == Step::kAdd) {
     door.Send("A");
-    if (door.WaitFor(kGuide, 20000, at) == std::string::npos) return -5;
+    if ((at = door.WaitFor(kGuide, 20000, at)) == std::string::npos) return -5;
     door.Send(kEntry + "\r");
-  } else {
-    door.Send("Q");
+    if ((at = door.WaitFor("Sorry, the list could not be saved", 20000, at)) == std::string::npos) {
+      return -6;
+    }
+    door.Send("\r");
+    if (door.WaitFor("Choose Option Wanted", 20000, at) == std::string::npos) return -7;
   }
+  door.Send("Q");
   return door.Wait(60000);
 }
 
@@ -102,9 +107,10 @@ TEST(FileSizeLimit, AnAddOrAWriteBackCutShortLeavesWholeFiles) {
     const char* name;
     Step step;
     rlim_t limit;
+    bool written_back;  // the drop file fits under the limit
   } const cases[] = {
-      {"an add that would pass the limit", Step::kAdd, list.size() + 10},
-      {"a drop file larger than the limit", Step::kQuit, 200},
+      {"an add that would pass the limit", Step::kAdd, list.size() + 10, true},
+      {"a drop file larger than the limit", Step::kQuit, 200, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,8 +124,15 @@ TEST(FileSizeLimit, AnAddOrAWriteBackCutShortLeavesWholeFiles) {
 
     EXPECT_EQ(PlayCall(door, c.step), 0);
     EXPECT_EQ(dir.Read("BBSLIST.TXT"), list);
-    EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);  // the error trap writes nothing back
-    ExpectWholeErrorLines(dir.Read("GHOUSE.ERR"), "");
+    if (c.written_back) {
+      EXPECT_NE(dir.Read("DOOR.SYS"), door_sys);
+      EXPECT_FALSE(dir.Exists("GHOUSE.ERR"));
+      // The listing is kept for the sysop to add by hand.
+      EXPECT_NE(dir.Read("QLIST.LOG").find(kEntry), std::string::npos) << dir.Read("QLIST.LOG");
+    } else {
+      EXPECT_EQ(dir.Read("DOOR.SYS"), door_sys);  // the error trap writes nothing back
+      ExpectWholeErrorLines(dir.Read("GHOUSE.ERR"), "");
+    }
     EXPECT_EQ(Extra(dir.path(), kCallFiles), std::vector<std::string>{});
   }
 }
@@ -175,6 +188,8 @@ TEST(FullFileSystem, AnAddOrAWriteBackOnAFullDiskLeavesWholeFiles) {
     fs.Fill();
 
     DoorProcess door(node, {node + "/QLIST.CFG", "/FD"});
+    // The add is refused and the call goes on; the drop file's write-back at
+    // the end meets the full disk too.
     EXPECT_EQ(PlayCall(door, step), 0);
     EXPECT_EQ(ReadFile(node + "/BBSLIST.TXT"), list);
     EXPECT_EQ(ReadFile(node + "/DOOR.SYS"), door_sys);
@@ -211,7 +226,7 @@ TEST(KilledWriters, TheNextCallRemovesTheirTemporaryFiles) {
   EXPECT_EQ(door.Wait(30000), 0);
 
   EXPECT_EQ(Extra(dir.path(), {"QLIST.CFG", "BBSLIST.TXT", "BBSLIST.TXT.LCK", "BBSLIST.TXT.old",
-                               "stderr.log", "node1"}),
+                               "stderr.log", "node1", "QLIST.LOG"}),
             std::vector<std::string>{});
   EXPECT_EQ(Extra(dir.File("node1"), {"DOOR.SYS"}), std::vector<std::string>{});
   EXPECT_NE(dir.Read("BBSLIST.TXT").find(kEntry), std::string::npos);
