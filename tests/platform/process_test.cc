@@ -157,6 +157,25 @@ TEST_F(ProcessTest, AProgramThatCannotStartSaysWhy) {
   EXPECT_EQ(errors.size(), 1000u);
 }
 
+TEST_F(ProcessTest, AWatchedProgramIsLookedAtWhileItRunsAndLeftWhenTheWatchThrows) {
+  // The watch runs while the program runs, and its errors are still kept.
+  int looks = 0;
+  std::string errors;
+  EXPECT_EQ(RunQuietProgram({Script("slow", "sleep 1; echo done >&2; exit 3")}, &errors, nullptr,
+                            [&] { ++looks; }),
+            3);
+  EXPECT_GE(looks, 2);
+  EXPECT_EQ(errors, "done\n");
+  // A watch that throws (the caller hung up) ends the wait at once; the
+  // program finishes by itself.
+  const std::string marker = dir_ + "/finished";
+  struct HungUp {};
+  EXPECT_THROW(RunQuietProgram({Script("stuck", "sleep 1; touch " + marker)}, &errors, nullptr,
+                               [] { throw HungUp{}; }),
+               HungUp);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(ProcessTest, ACompanionProgramIsFoundBesideTheDoorThenOnThePath) {
   ASSERT_EQ(mkdir((dir_ + "/door").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir_ + "/bin").c_str(), 0755), 0);
