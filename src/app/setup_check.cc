@@ -15,6 +15,7 @@
 #include "app/qlist.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "console/caller_port.h"
 #include "door/startup.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
@@ -113,6 +114,11 @@ std::string Connection(const gatehouse::DoorArguments& args, Report& report) {
   if (s.BaudRate == "LOCAL")
     return "local: the drop file says the caller is at the board's console";
   if (args.fossil) return "/FD: the caller on standard input/output, as the board hands it over";
+  if (gatehouse::CallerOnDoor32Socket()) {
+    // The socket exists only while the board runs the call.
+    return "the telnet socket DOOR32.SYS names on line 2 (descriptor " +
+           std::to_string(s.CommHandle) + "), which the board must hand down with the call";
+  }
   const std::string device = gatehouse::SerialDevicePath(s.ComPort);
   if (!Exists(device)) {
     report.Problem(device, "the serial device of COM" + std::to_string(s.ComPort) +

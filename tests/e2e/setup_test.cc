@@ -229,6 +229,24 @@ TEST(Check, AGoodSetUpSaysWhatACallWouldFind) {
   EXPECT_EQ(folder.Files(), before) << "--check wrote a file";
 }
 
+// A board that hands the caller's socket down names it in DOOR32.SYS; the
+// socket exists only during the call, so the check says where the caller
+// will be and finds nothing amiss.
+TEST(Check, ADoor32SysSocketSetUpNeedsNoFd) {
+  DoorFolder folder;
+  folder.dir.Write("node1/door32.sys",
+                   "2\r\n5\r\n38400\r\nExample BBS 1.0\r\n17\r\nJohn Q Smith\r\nJQ\r\n110\r\n"
+                   "126\r\n1\r\n3\r\n");
+  folder.Config(folder.dir.File("node1/DOOR32.SYS"));
+  DoorProcess door(folder.dir.path(), {"--check", folder.dir.File("QLIST.CFG")});
+  const Ended end = RunToEnd(door);
+  EXPECT_EQ(end.exit_code, 0) << end.out;
+  EXPECT_NE(end.out.find("connection     the telnet socket DOOR32.SYS names on line 2 "
+                         "(descriptor 5)"),
+            std::string::npos)
+      << end.out;
+}
+
 TEST(Check, EachBrokenSetUpIsNamedByItsFile) {
   struct Case {
     const char* name;
