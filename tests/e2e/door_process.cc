@@ -177,10 +177,10 @@ DoorProcess::DoorProcess(const std::string& dir, const std::vector<std::string>&
   }
   if (socket.handle >= 3) {
     const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    Spawn(dir, args, env, "qlist", null_fd, door, socket.handle);
+    Spawn(dir, args, env, socket.program, null_fd, door, socket.handle);
     close(null_fd);
   } else {
-    Spawn(dir, args, env, "qlist", door);
+    Spawn(dir, args, env, socket.program, door);
   }
   close(door);
   fd_ = caller;

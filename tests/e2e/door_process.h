@@ -57,6 +57,8 @@ struct RunAs {
 struct CallerSocket {
   bool tcp = false;
   int handle = -1;
+  // What runs: a name in BinDir, or an absolute path (a board's wrapper).
+  std::string program = "qlist";
 };
 
 class DoorProcess {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +155,35 @@ TEST_F(TelnetCall, Door32SysCallOnAHandedDownSocket) {
   EXPECT_EQ(lines[5], "John Q Smith");
   EXPECT_GE(std::stoi(lines[8]), 124);
   EXPECT_LE(std::stoi(lines[8]), 126);
+  EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.Read("GHOUSE.ERR");
+}
+
+// The sysop guide's wrapper, started as a board that runs a door as
+// "SCRIPT <node> <socket>" starts it: with the configuration naming the
+// node's DOOR32.SYS, it starts the door without /FD, and the caller on the
+// handed-down socket gets the menu; the drop file comes back.
+TEST_F(TelnetCall, TheGuidesWrapperRunsADoor32SysCallOnTheBoardsSocket) {
+  const std::string wrapper =
+      std::filesystem::absolute(ExamplesDir() + "/../docs/qlist-door.sh").string();
+  ASSERT_TRUE(std::filesystem::exists(wrapper)) << wrapper;
+  std::filesystem::create_directory(dir.File("node3"));
+  dir.Write("QLIST.CFG", dir.path() + "/node%PCBNODE%/door32.sys\nTestBBS\nPat\nSysop\nCP437\n");
+  dir.Write(
+      "node3/door32.sys",
+      "2\r\n7\r\n38400\r\nExample BBS 1.0\r\n17\r\nJohn Q Smith\r\nJQ\r\n110\r\n126\r\n1\r\n3\r\n");
+  DoorProcess door(dir.path(), {"3", "7"},
+                   {{"DOOR_DIR", dir.path()},
+                    {"QLIST", std::filesystem::absolute(BinDir() + "/qlist").string()}},
+                   CallerSocket{.tcp = false, .handle = 7, .program = wrapper});
+  TelnetClient client(door);
+  ASSERT_TRUE(client.TakeCharacterMode()) << door.received() << dir.Read("stderr.log");
+  ASSERT_TRUE(client.WaitForData(kMenuTop)) << client.Data();
+  client.Type("q");
+  EXPECT_TRUE(client.WaitForData("reloads.")) << client.Data();
+  EXPECT_EQ(door.Wait(), 0);
+  const std::vector<std::string> lines = CrLfLines(dir.Read("node3/door32.sys"));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[5], "John Q Smith");
   EXPECT_FALSE(dir.Exists("GHOUSE.ERR")) << dir.Read("GHOUSE.ERR");
 }
 
