@@ -11,6 +11,7 @@
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 #include "platform/dos_path.h"
+#include "platform/file_lock.h"
 #include "platform/platform.h"
 
 namespace gatehouse {
@@ -68,7 +69,8 @@ void SysopLog(std::string_view file, std::string_view reason) {
   const std::string path = ResolveDosPath("QLIST.LOG");
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0) {
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    // A full disk leaves no part of a line: the next line starts clean.
+    const bool written = AppendInOneWrite(fd, line) == 0;
     ::close(fd);
     if (written) return;
   }

@@ -2,6 +2,10 @@
 #include "door/sysop_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "base/errors.h"
 #include "door/error_trap.h"
@@ -53,6 +57,27 @@ TEST_F(SysopLogTest, TheTrapSaysWhatStoppedTheCallInWords) {
                      "CALLER, 3 minutes used, 57 left\n"),
             std::string::npos)
       << log;
+}
+
+TEST_F(SysopLogTest, ALineThatDoesNotFitLeavesTheLogAsItWas) {
+  // A file-size limit (as `ulimit -f` sets it) just past the log's end: the
+  // line cannot be written whole, and no part of it stays.
+  const std::string before =
+      "2026-12-13 17:00:00 node 1: call ended: PAT, 1 minutes used, 9 left\n";
+  Write("QLIST.LOG", before);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = before.size() + 10;
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    SysopLog("BBSLIST.TXT", "a line much longer than the ten bytes left under the limit");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(Read("QLIST.LOG"), before);
 }
 
 }  // namespace
