@@ -5,6 +5,9 @@ TEST_BUILD ?= build-test
 BENCH_BUILD ?= build-bench
 DEMO       ?= demo
 JOBS       ?= $(shell nproc)
+# The end-to-end tests spend most of their time waiting on the door, so the
+# suite runs twice as many tests at once as there are cores.
+TEST_JOBS  ?= $(shell echo $$(( $$(nproc) * 2 )))
 # ccache, where the machine has it, shares compiled objects between builds and
 # checkouts (paths below the checkout are taken as relative).
 CCACHE     := $(shell command -v ccache 2>/dev/null)
@@ -31,7 +34,7 @@ run: all
 test:
 	cmake -S . -B $(TEST_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DQLIST_SANITIZE=ON -DQLIST_TESTS=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
-	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench:
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DQLIST_TESTS=OFF -DQLIST_BENCH=ON

@@ -310,19 +310,33 @@ TEST(Check, EachBrokenSetUpIsNamedByItsFile) {
                 ") nor on the PATH";
        }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // The checks run side by side.
+  struct Run {
     DoorFolder folder;
+    std::map<std::string, std::string> before;
+    std::unique_ptr<DoorProcess> door;
+  };
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const Case& c : cases) {
+    runs.push_back(std::make_unique<Run>());
+    DoorFolder& folder = runs.back()->folder;
     std::string program = "qlist";
     std::vector<std::string> words = {folder.dir.File("QLIST.CFG"), "/FD"};
     std::map<std::string, std::string> env;
     std::optional<RunAs> as;
     c.breaks(folder, program, words, env, as);
-    const auto before = folder.Files();
+    runs.back()->before = folder.Files();
     words.insert(words.begin(), "--check");
-    auto door = as ? std::make_unique<DoorProcess>(folder.dir.path(), words, env, program, *as)
-                   : std::make_unique<DoorProcess>(folder.dir.path(), words, env, program);
-    const Ended end = RunToEnd(*door);
+    runs.back()->door =
+        as ? std::make_unique<DoorProcess>(folder.dir.path(), words, env, program, *as)
+           : std::make_unique<DoorProcess>(folder.dir.path(), words, env, program);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const DoorFolder& folder = runs[i]->folder;
+    const auto& before = runs[i]->before;
+    const Ended end = RunToEnd(*runs[i]->door);
     EXPECT_EQ(end.exit_code, 1) << end.out;
     EXPECT_NE(end.out.find(c.problem(folder)), std::string::npos) << c.problem(folder) << "\n---\n"
                                                                   << end.out;
@@ -363,11 +377,21 @@ TEST(EarlyEnd, EachSetUpMistakeLeavesItsTrace) {
          return f.dir.path() + "/node1/DOOR.SYS: the drop file does not exist";
        }},
   };
+  // The doors run side by side: each sits through its error's pause.
+  std::vector<std::unique_ptr<DoorFolder>> folders;
+  std::vector<std::unique_ptr<DoorProcess>> doors;
   for (const Case& c : cases) {
+    folders.push_back(std::make_unique<DoorFolder>());
+    c.breaks(*folders.back());
+    const TempDir& dir = folders.back()->dir;
+    doors.push_back(std::make_unique<DoorProcess>(
+        dir.path(), std::vector<std::string>{dir.File("QLIST.CFG"), "/FD"}));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    DoorFolder folder;
-    c.breaks(folder);
-    DoorProcess door(folder.dir.path(), {folder.dir.File("QLIST.CFG"), "/FD"});
+    const DoorFolder& folder = *folders[i];
+    DoorProcess& door = *doors[i];
     EXPECT_EQ(door.Wait(30000), 0);
     if (c.error_line != nullptr) {
       EXPECT_EQ(folder.dir.Read("GHOUSE.ERR").rfind(c.error_line, 0), 0u)

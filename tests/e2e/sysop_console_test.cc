@@ -40,64 +40,6 @@ void DrainFor(int master, std::string& got, int ms) {
   }
 }
 
-TEST(SysopConsoleTest, CallerOnATerminalWithLocalInTheConfigPathGetsNoSysopKeys) {
-  TempDir dir;
-  // The board keeps its doors under a folder named "local".
-  ASSERT_EQ(mkdir(dir.File("local").c_str(), 0755), 0);
-  dir.Write("local/QLIST.CFG", dir.path() + "/DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
-  dir.Write("local/BBSLIST.TXT", "413-555-0123  Springfield, MA        The Example Board  &=\r\n");
-  // The sysop's shell, were it ever started, leaves a mark.
-  dir.Write("shell.sh", "#!/bin/sh\ntouch " + dir.File("shell-ran") + "\n");
-  ASSERT_EQ(chmod(dir.File("shell.sh").c_str(), 0755), 0);
-
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  const std::string program = BinDir() + "/qlist";
-  const std::string config = dir.File("local/QLIST.CFG");
-  const std::string shell = dir.File("shell.sh");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    if (chdir(dir.File("local").c_str()) != 0) _exit(126);
-    setenv("SHELL", shell.c_str(), 1);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    const int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
-    close(master);
-    close(slave);
-    execl(program.c_str(), program.c_str(), config.c_str(), "/FD", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-
-  std::string got;
-  DrainFor(master, got, 1000);
-  // F5 (the shell) as an xterm sends it; a console on this terminal would
-  // take it at the menu, after the welcome's seven seconds.
-  const std::string f5 = "\x1b[15~";
-  ASSERT_EQ(write(master, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
-  DrainFor(master, got, 8500);
-
-  kill(pid, SIGTERM);
-  int status = 0;
-  bool ended = false;
-  for (int i = 0; i < 50 && !ended; ++i) {
-    DrainFor(master, got, 100);
-    ended = waitpid(pid, &status, WNOHANG) == pid;
-  }
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  close(master);
-  close(slave);
-
-  EXPECT_FALSE(dir.Exists("shell-ran")) << "the caller's F5 started the sysop's shell";
-  EXPECT_EQ(got.find("\x1b[?1049h"), std::string::npos)
-      << "the sysop's screen was drawn on the caller's terminal";
-  EXPECT_TRUE(ended);
-}
-
 // Starts qlist in `dir` with `args`, its standard input and output on the
 // terminal `term`, the serial port of COM1 at `port_path`, and $SHELL a
 // script that leaves a mark. The door holds none of the test's descriptors.
@@ -143,6 +85,65 @@ int EndOf(pid_t pid, int master, std::string& got, int ms) {
 void WriteShellMark(const TempDir& dir) {
   dir.Write("shell.sh", "#!/bin/sh\ntouch " + dir.File("shell-ran") + "\n");
   ASSERT_EQ(chmod(dir.File("shell.sh").c_str(), 0755), 0);
+}
+
+TEST(SysopConsoleTest, CallerOnATerminalWithLocalInTheConfigPathGetsNoSysopKeys) {
+  TempDir dir;
+  // The board keeps its doors under a folder named "local".
+  ASSERT_EQ(mkdir(dir.File("local").c_str(), 0755), 0);
+  dir.Write("local/QLIST.CFG", dir.path() + "/DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  dir.Write("DOOR.SYS", AnsiCallerDoorSys());
+  dir.Write("local/BBSLIST.TXT", "413-555-0123  Springfield, MA        The Example Board  &=\r\n");
+  // The sysop's shell, were it ever started, leaves a mark.
+  dir.Write("shell.sh", "#!/bin/sh\ntouch " + dir.File("shell-ran") + "\n");
+  ASSERT_EQ(chmod(dir.File("shell.sh").c_str(), 0755), 0);
+
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const std::string program = BinDir() + "/qlist";
+  const std::string config = dir.File("local/QLIST.CFG");
+  const std::string shell = dir.File("shell.sh");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.File("local").c_str()) != 0) _exit(126);
+    setenv("SHELL", shell.c_str(), 1);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    const int err = open("stderr.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    close(master);
+    close(slave);
+    execl(program.c_str(), program.c_str(), config.c_str(), "/FD", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // The caller answers the ANSI query and waits for the menu, where a
+  // console on this terminal would take F5 (the shell) as an xterm sends it.
+  std::string got;
+  for (int i = 0; i < 150 && got.find("\x1b[6n") == std::string::npos; ++i) {
+    DrainFor(master, got, 100);
+  }
+  const std::string query_answer = "\x1b[1;1R";
+  ASSERT_EQ(write(master, query_answer.data(), query_answer.size()),
+            static_cast<ssize_t>(query_answer.size()));
+  for (int i = 0; i < 150 && got.find("Choose Option Wanted") == std::string::npos; ++i) {
+    DrainFor(master, got, 100);
+  }
+  ASSERT_NE(got.find("Choose Option Wanted"), std::string::npos) << got;
+  const std::string f5 = "\x1b[15~";
+  ASSERT_EQ(write(master, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
+  DrainFor(master, got, 1500);
+
+  close(master);  // the caller hangs up
+  std::string after;
+  const int code = EndOf(pid, -1, after, 20000);
+  close(slave);
+
+  EXPECT_FALSE(dir.Exists("shell-ran")) << "the caller's F5 started the sysop's shell";
+  EXPECT_EQ(got.find("\x1b[?1049h"), std::string::npos)
+      << "the sysop's screen was drawn on the caller's terminal";
+  EXPECT_EQ(code, 0);
 }
 
 // A board that runs the door on the caller's own terminal (its line is the
