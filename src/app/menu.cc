@@ -78,9 +78,10 @@ void MenuRound() {
   At("at the menu");
   DoorCls();
   DoorPrint(MenuText(), {.fore = 6, .row = 2, .col = 10, .newLine = 1});
-  gatehouse::DoorInput(
-      {.maxLen = 1, .timeout = 30, .echoFore = 6, .autoEnter = 1, .prompt = "", .echo = 0});
-  const std::string choice = gatehouse::Session().InputLine;
+  const std::string choice =
+      gatehouse::DoorInput(
+          {.maxLen = 1, .timeout = 30, .echoFore = 6, .autoEnter = 1, .prompt = "", .echo = 0})
+          .text;
   if (gatehouse::FileMissing(ListPath()) != 0) ListMissing();
   Dispatch(choice);
 }

@@ -53,9 +53,13 @@ class ReadOnlyFile {
 // types and ends with Enter ("-1" after two minutes without Enter).
 std::string AskKey(std::string_view prompt, int maxLen) {
   DoorPrint(prompt, {.fore = 6, .row = 12, .col = 10, .newLine = 1});
-  DoorInput(
-      {.maxLen = maxLen, .timeout = 120, .echoFore = 5, .autoEnter = 0, .prompt = "", .echo = 1});
-  return Session().InputLine;
+  return DoorInput({.maxLen = maxLen,
+                    .timeout = 120,
+                    .echoFore = 5,
+                    .autoEnter = 0,
+                    .prompt = "",
+                    .echo = 1})
+      .text;
 }
 
 }  // namespace

@@ -71,11 +71,12 @@ void DoorChat() {
   d.CursorRow = 3;
   d.CursorCol = 1;
   PcScreen& screen = console.Screen();
-  for (;;) {
+  InputEnd line_end;
+  do {
     PlaceLocalCursor();
-    if (d.InputLine == d.EscChar) break;
-    DoorInput(kChatLine);
-  }
+    line_end = DoorInput(kChatLine).end;
+  } while (line_end != InputEnd::kEndedBySysop);
+  PlaceLocalCursor();
 
   d.InputLine.clear();
   DoorNewLine(2);

@@ -213,7 +213,7 @@ int DoorKeyCode(const std::string& key) {
   return code;
 }
 
-void DoorInput(const InputArgs& args) {
+InputResult DoorInput(const InputArgs& args) {
   DoorSession& d = Session();
   Plat().console().Screen().ShowCursor(true);
   d.InputLine.clear();
@@ -240,19 +240,22 @@ void DoorInput(const InputArgs& args) {
 
     if (HandleKeystroke(st, remote, local) == Step::kEnd) {
       NormalEnd(st);
-      return;
+      return {d.InputLine, InputEnd::kEntered};
     }
     if (!local.empty()) {
       d.LastKeyTime = DoorSecondsNow();
       const SysopKeyResult key = HandleSysopKey(DoorKeyCode(local));
-      if (key == SysopKeyResult::kEndInput) return;
+      if (key == SysopKeyResult::kEndInput) {
+        d.InputLine = d.EscChar;
+        return {d.InputLine, InputEnd::kEndedBySysop};
+      }
       // A chat or the shell may have taken minutes; the caller gets the
       // whole time-out again to finish what was half typed.
       if (key == SysopKeyResult::kResumed) st.start_time = DoorSecondsNow();
     }
     if (args.timeout != 0 && SecondsSince(st.start_time) > std::labs(args.timeout)) {
       d.InputLine = "-1";
-      return;
+      return {d.InputLine, InputEnd::kTimedOut};
     }
     // Bytes already waiting are taken one a pass without a wait between.
     const bool more_remote = d.LocalMode != 1 && SerialCharWaiting();

@@ -14,16 +14,17 @@ namespace {
 constexpr int kPromptRow = 23;
 
 // One key from either side, not echoed, with no new line after it.
-void ReadOneKey() {
+std::string ReadOneKey() {
   Session().NoFinalNewLine = 1;
-  DoorInput({.maxLen = 1,
-             .timeout = 0,
-             .echoFore = 10,
-             .echoBack = 0,
-             .autoEnter = 1,
-             .prompt = "",
-             .promptFore = 11,
-             .echo = 0});
+  return DoorInput({.maxLen = 1,
+                    .timeout = 0,
+                    .echoFore = 10,
+                    .echoBack = 0,
+                    .autoEnter = 1,
+                    .prompt = "",
+                    .promptFore = 11,
+                    .echo = 0})
+      .text;
 }
 
 // The cursor bookkeeping an ANSI prompt on row 23 puts back afterwards.
@@ -58,7 +59,7 @@ void PressEnter() {
   if (s.AnsiOn == -1) EndAnsiPrompt(saved);
 }
 
-void PressEnterOrExit() {
+bool PressEnterOrExit() {
   DoorSession& s = Session();
   if (s.CursorRow == kPromptRow) {
     DoorNewLine(1);
@@ -74,8 +75,9 @@ void PressEnterOrExit() {
     DoorPrint(std::string(20, ' ') + "Press (ENTER) to Continue or (E) to Exit",
               {.fore = 15, .newLine = 1});
   }
-  ReadOneKey();
+  const std::string key = ReadOneKey();
   if (s.AnsiOn == -1) EndAnsiPrompt(saved);
+  return key == "E" || key == "e";
 }
 
 }  // namespace gatehouse

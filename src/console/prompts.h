@@ -16,9 +16,8 @@ namespace gatehouse {
 
 // " Press (ENTER) to Continue ".
 void PressEnter();
-// " Press (ENTER) to Continue or (E) to Exit "; "E" or "e" in InputLine
-// means the caller chose to leave. Without ANSI one more new line follows
-// the prompt.
-void PressEnterOrExit();
+// " Press (ENTER) to Continue or (E) to Exit "; true when the caller chose
+// to leave ("E" or "e"). Without ANSI one more new line follows the prompt.
+bool PressEnterOrExit();
 
 }  // namespace gatehouse

@@ -205,8 +205,7 @@ void ShowPlain(ReadOnlyFile& file) {
     ++s.CursorRow;
     s.CursorCol = 1;
     if (++page_count == kPageLines + 1) {
-      PressEnterOrExit();
-      if (s.InputLine == "E" || s.InputLine == "e") return;
+      if (PressEnterOrExit()) return;
       page_count = 1;
       DoorCls();
     }

@@ -94,12 +94,7 @@ R Chat() {
   return R::kResumed;
 }
 
-R EndChat() {
-  DoorSession& d = Session();
-  if (d.ChatActive != 1) return R::kGoOn;
-  d.InputLine = d.EscChar;
-  return R::kEndInput;
-}
+R EndChat() { return Session().ChatActive == 1 ? R::kEndInput : R::kGoOn; }
 
 struct SysopKey {
   int code;

@@ -24,7 +24,8 @@ namespace gatehouse {
 // What the interrupted input does after a sysop key.
 enum class SysopKeyResult {
   kGoOn,      // the input goes on as it was
-  kEndInput,  // the input ends at once, without a new line (Escape in a chat)
+  kEndInput,  // the input ends at once, without a new line, and says the
+              // sysop ended it (Escape in a chat)
   kResumed,   // a chat or the shell ran inside the input and gave it back its
               // screen, cursor and text; its time-out counts anew from now
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/list_fixture.h"
@@ -47,7 +48,7 @@ TEST_F(PromptsTest, WithAnsiTheCallerGetsTheColouredPromptAndNoEchoOrNewLine) {
   s().CursorRow = 10;
   s().CursorCol = 7;
   caller().Type("e");
-  PressEnterOrExit();
+  EXPECT_TRUE(PressEnterOrExit()) << "the caller chose to leave";
   const std::string sent = TakeSent();
   EXPECT_NE(sent.find(kAnsiExitPrompt), std::string::npos) << Visible(sent);
   EXPECT_EQ(sent.find("\x1b[1;32;40m"), std::string::npos) << "the key is not echoed";
@@ -80,7 +81,7 @@ TEST_F(PromptsTest, WithoutAnsiThePromptsFollowExactlyOneNewLine) {
   RemotePlainCaller();
   struct Case {
     const char* name;
-    void (*prompt)();
+    std::function<void()> prompt;
     int row;
     std::string want;
   } cases[] = {

@@ -59,6 +59,37 @@ TEST_F(InputTest, MenuChoiceTimesOutWithMinusOneAndNoNewLine) {
   EXPECT_EQ(Now(), Sec(31));
 }
 
+// The input says how it ended; its text is what InputLine holds, so only the
+// end tells a time-out from a "-1" typed in time.
+TEST_F(InputTest, ReturnsItsTextAndHowItEnded) {
+  const struct {
+    const char* name;
+    InputArgs args;
+    const char* typed;  // by the caller at second 5
+    const char* sysop;  // a local key at second 6, "" none
+    int chat_active;
+    std::string text;
+    InputEnd end;
+  } cases[] = {
+      {"key", kMenuChoice, "S", "", 0, "S", InputEnd::kEntered},
+      {"line", kLine, "-1\r", "", 0, "-1", InputEnd::kEntered},
+      {"nothing typed", kMenuChoice, "", "", 0, "-1", InputEnd::kTimedOut},
+      {"half a line", kLine, "-1", "", 0, "-1", InputEnd::kTimedOut},
+      {"escape in a chat", kChatLine, "hi", "\x1b", 1, "\x1b", InputEnd::kEndedBySysop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s().ChatActive = c.chat_active;
+    const std::int64_t start = Now();
+    caller().At(start + Sec(5), c.typed);
+    if (*c.sysop != '\0') local().KeyAt(start + Sec(6), c.sysop);
+    const InputResult result = DoorInput(c.args);
+    EXPECT_EQ(result.text, c.text);
+    EXPECT_EQ(s().InputLine, c.text);
+    EXPECT_EQ(result.end, c.end);
+  }
+}
+
 TEST_F(InputTest, TimeoutCountsWholeSecondsOfTheClock) {
   // Entered 0.4 s into a second: the call ends when the clock shows 31 whole
   // seconds past the start second, so the loop must wake on the second.
