@@ -134,20 +134,16 @@ void AddListing() {
   DoorPrint(" ===>>>   Do NOT Use ANY COMMAS!!!!  <<<===", {.fore = 6, .row = 13, .col = 12});
   DoorPrint(kGuideLine, {.fore = 5, .row = 15, .col = 1, .newLine = 1, .center = 1});
 
+  const gatehouse::InputResult typed = gatehouse::DoorInput({.maxLen = 79,
+                                                             .timeout = kEntryTimeoutSeconds,
+                                                             .echoFore = 15,
+                                                             .autoEnter = 0,
+                                                             .prompt = "",
+                                                             .echo = 1});
+  // A "-1" typed in time is kept like any other entry.
+  if (typed.end == gatehouse::InputEnd::kTimedOut) return;
+  const std::string& entry = typed.text;
   gatehouse::Clock& clock = gatehouse::Plat().clock();
-  const std::int64_t asked_ms = clock.MonotonicMs();
-  gatehouse::DoorInput({.maxLen = 79,
-                        .timeout = kEntryTimeoutSeconds,
-                        .echoFore = 15,
-                        .autoEnter = 0,
-                        .prompt = "",
-                        .echo = 1});
-  const std::string entry = gatehouse::Session().InputLine;
-  // The input yields "-1" when its time ran out; a "-1" typed in time is
-  // kept like any other entry.
-  const bool timed_out =
-      entry == "-1" && clock.MonotonicMs() - asked_ms >= kEntryTimeoutSeconds * 1000;
-  if (timed_out) return;
 
   gatehouse::SerialFlush();  // the caller sees the entry taken before any wait
   bool added = false;

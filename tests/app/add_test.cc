@@ -14,6 +14,7 @@
 #include "app/box.h"
 #include "app/list_fixture.h"
 #include "app/search.h"
+#include "platform/key_decoder.h"
 #include "platform/process.h"
 
 namespace qlist::testing {
@@ -99,6 +100,17 @@ TEST_F(AddTest, AnEntryThatTimedOutIsNotAppended) {
   EXPECT_EQ(s().InputLine, "-1");
   EXPECT_GE(Now(), Sec(120));
   EXPECT_EQ(List(), kSeed);
+}
+
+TEST_F(AddTest, AMinusOneTypedInTimeAfterAChatIsAppended) {
+  // The chat gives the caller the whole two minutes again: the entry comes
+  // in time although the form asked for it two and a half minutes before.
+  local().KeyAt(Sec(5), std::string{'\0', static_cast<char>(gatehouse::scan::kF10)});
+  local().KeyAt(Sec(40), "\x1b");
+  caller().At(Sec(41), "\r");  // the pause after the chat
+  caller().At(Sec(150), "-1\r");
+  AddListing();
+  EXPECT_EQ(Visible(List()), Visible(kSeed + "-1\r\n"));
 }
 
 TEST_F(AddTest, ACallerWhoHangsUpWhileTypingAddsNothing) {
