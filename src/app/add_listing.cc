@@ -16,6 +16,7 @@
 #include "console/watch.h"
 #include "door/sysop_log.h"
 #include "dropfile/session.h"
+#include "platform/atomic_write.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/process.h"

@@ -10,8 +10,8 @@
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/file_tests.h"
 
 namespace qlist {
 

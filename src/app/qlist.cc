@@ -13,7 +13,7 @@
 #include "door/startup.h"
 #include "dropfile/session.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "screen/display.h"
 
 namespace qlist {

@@ -5,7 +5,7 @@
 #include "dropfile/session.h"
 #include "platform/serial.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "screen/display.h"
 
 namespace gatehouse {

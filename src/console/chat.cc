@@ -9,8 +9,8 @@
 #include "dropfile/session.h"
 #include "platform/platform.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/screen_copy.h"
 #include "screen/status.h"
 
 namespace gatehouse {

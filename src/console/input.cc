@@ -14,8 +14,8 @@
 #include "platform/serial.h"
 #include "platform/signals.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/local_backspace.h"
 #include "screen/status.h"
 
 namespace gatehouse {

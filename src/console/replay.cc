@@ -5,6 +5,7 @@
 
 #include "dropfile/session.h"
 #include "platform/platform.h"
+#include "screen/attributes.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
 

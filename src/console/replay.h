@@ -1,7 +1,7 @@
 // Putting a saved local screen back on both sides.
 #pragma once
 
-#include "screen/console_services.h"
+#include "screen/screen_copy.h"
 
 namespace gatehouse {
 

@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/screen_copy.h"
 
 namespace gatehouse {
 

@@ -16,8 +16,9 @@
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "screen/display.h"
+#include "screen/file_tests.h"
 
 namespace gatehouse {
 

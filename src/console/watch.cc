@@ -11,7 +11,7 @@
 #include "platform/serial.h"
 #include "platform/signals.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "screen/display.h"
 #include "screen/status.h"
 

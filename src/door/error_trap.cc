@@ -12,11 +12,13 @@
 #include "base/errors.h"
 #include "door/sysop_log.h"
 #include "dropfile/session.h"
+#include "platform/atomic_write.h"
 #include "platform/dos_path.h"
-#include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
-#include "screen/console_services.h"
+#include "screen/attributes.h"
+#include "screen/big_text.h"
+#include "screen/delay.h"
 #include "screen/status.h"
 
 namespace gatehouse {

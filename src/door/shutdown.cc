@@ -11,7 +11,9 @@
 #include "dropfile/textfile.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
-#include "screen/console_services.h"
+#include "screen/attributes.h"
+#include "screen/big_text.h"
+#include "screen/delay.h"
 #include "screen/display.h"
 #include "screen/status.h"
 

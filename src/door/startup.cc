@@ -24,9 +24,12 @@
 #include "platform/dos_path.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
+#include "screen/attributes.h"
+#include "screen/big_text.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "screen/display.h"
+#include "screen/dos_version.h"
 #include "screen/status.h"
 
 namespace gatehouse {

@@ -10,8 +10,8 @@
 #include "base/text.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
+#include "platform/atomic_write.h"
 #include "platform/dos_path.h"
-#include "platform/file_lock.h"
 #include "platform/platform.h"
 
 namespace gatehouse {

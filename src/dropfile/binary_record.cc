@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/atomic_write.h"
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 

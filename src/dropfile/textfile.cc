@@ -1,7 +1,6 @@
 #include "dropfile/textfile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +10,8 @@
 #include <limits>
 
 #include "base/errors.h"
+#include "platform/atomic_write.h"
 #include "platform/dos_path.h"
-#include "platform/file_lock.h"
 #include "platform/platform.h"
 
 namespace gatehouse {
@@ -73,20 +72,10 @@ std::int64_t Saturated(std::string_view text, std::int64_t lo, std::int64_t hi) 
   return std::clamp(v, lo, hi);
 }
 
-// Whether `path` (a DOS name) opens for reading as a file. The whole path
-// counts: a board's path here may be longer than the 79 characters of a DOS
-// name that the console's open test looks at. Never blocks on a FIFO.
-bool OpensForReading(const std::string& path) {
-  const int fd = ::open(ResolveDosPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool is_file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  ::close(fd);
-  return is_file;
-}
-
 }  // namespace
 
+// The whole path counts: a board's path may be longer than the 79 characters
+// of a DOS name that the console's open test looks at.
 void CheckDropFile(const std::string& path, int lineNumber) {
   if (OpensForReading(path)) return;
   throw DropFileUnreadable{{err::kFileNotFound, lineNumber}};

@@ -1,6 +1,9 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <vector>
@@ -85,6 +88,15 @@ std::string ResolveDosPath(std::string_view dos_path) {
     dir = result;
   }
   return result;
+}
+
+bool OpensForReading(std::string_view dos_path) {
+  const int fd = ::open(ResolveDosPath(dos_path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool is_file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  ::close(fd);
+  return is_file;
 }
 
 }  // namespace gatehouse

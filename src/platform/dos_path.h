@@ -17,4 +17,9 @@ namespace gatehouse {
 // result keeps the rest of the name as given.
 std::string ResolveDosPath(std::string_view dos_path);
 
+// Whether the file named `dos_path` opens for reading (a directory is no file
+// to read). The file is opened and closed at once, without blocking on a
+// FIFO.
+bool OpensForReading(std::string_view dos_path);
+
 }  // namespace gatehouse

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/console_services.h"
+#include "screen/big_text.h"
 
 namespace gatehouse {
 

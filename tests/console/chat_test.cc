@@ -10,8 +10,8 @@
 #include "console/replay.h"
 #include "platform/key_decoder.h"
 #include "screen/clreol.h"
-#include "screen/console_services.h"
 #include "screen/display.h"
+#include "screen/screen_copy.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {

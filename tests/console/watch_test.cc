@@ -9,7 +9,7 @@
 #include "platform/real_platform.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
-#include "screen/console_services.h"
+#include "screen/delay.h"
 #include "support/door_test.h"
 
 namespace gatehouse::testing {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file_lock.h"
+#include "platform/atomic_write.h"
 
 namespace listsort {
 

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/atomic_write.h"
 #include "platform/dos_path.h"
 #include "platform/file_lock.h"
 #include "qsort/list_sort.h"
