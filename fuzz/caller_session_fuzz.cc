@@ -488,8 +488,6 @@ void RunCall(const Flags& f, Call& call) {
 
   ResetSession();
   SetPlatform(&platform);
-  SetCarrierLossHandler(nullptr);
-  EnableCarrierLossEvent(false);
   try {
     RunDoor();
   } catch (const ProgramEnd&) {

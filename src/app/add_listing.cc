@@ -17,6 +17,7 @@
 #include "door/sysop_log.h"
 #include "dropfile/session.h"
 #include "platform/atomic_write.h"
+#include "platform/fd.h"
 #include "platform/file_lock.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -113,18 +114,17 @@ bool AppendListing(const std::string& path, std::string_view entry, int location
   const gatehouse::FileLock lock(path, clock, gatehouse::kLockWaitMs, between_tries);
   if (lock.busy()) return false;
   if (lock.held()) gatehouse::RemoveStaleTemporaries(path);
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) gatehouse::ThrowErrno(errno, location);
+  gatehouse::UniqueFd list = gatehouse::OpenFd(path, O_RDWR | O_APPEND | O_CREAT, 0666);
+  if (!list.valid()) gatehouse::ThrowErrno(errno, location);
   struct stat before {};
-  const bool sized = ::fstat(fd, &before) == 0;
-  std::string line(sized ? LineEndOwed(fd, before.st_size) : "");
+  const bool sized = ::fstat(list.get(), &before) == 0;
+  std::string line(sized ? LineEndOwed(list.get(), before.st_size) : "");
   line += entry;
   line += "\r\n";
-  if (const int error = gatehouse::AppendInOneWrite(fd, line); error != 0) {
-    ::close(fd);
+  if (const int error = gatehouse::AppendInOneWrite(list.get(), line); error != 0) {
     gatehouse::ThrowErrno(error, location);
   }
-  if (::close(fd) != 0) gatehouse::ThrowErrno(errno, location);
+  if (const int error = list.Close(); error != 0) gatehouse::ThrowErrno(error, location);
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/errors.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 
 namespace qlist {
 
@@ -156,10 +157,7 @@ void ScanRecords(int fd, const ListKey& key, const std::function<void(std::strin
   bool cut = false;
   bool cut_blank = false;
   for (;;) {
-    ssize_t n;
-    do {
-      n = ::read(fd, buf + kept, kWindowBytes - kept);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = gatehouse::ReadSome(fd, buf + kept, kWindowBytes - kept);
     if (n < 0) gatehouse::ThrowErrno(errno, location);
     const std::size_t len = kept + static_cast<std::size_t>(n);
     const bool at_eof = n == 0;

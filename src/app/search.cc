@@ -1,7 +1,6 @@
 #include "app/search.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -13,6 +12,7 @@
 #include "console/prompts.h"
 #include "console/showfile.h"
 #include "dropfile/session.h"
+#include "platform/fd.h"
 #include "screen/clreol.h"
 #include "screen/display.h"
 
@@ -33,21 +33,6 @@ constexpr int kSearchReadLocation = 121;
 // page stands on rows 1-21 and the pause prompt on row 23 scrolls nothing
 // away, on a 24-row terminal too.
 constexpr int kLinesPerPause = 21;
-
-class ReadOnlyFile {
- public:
-  ReadOnlyFile(const std::string& path, int location)
-      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) gatehouse::ThrowErrno(errno, location);
-  }
-  ~ReadOnlyFile() { ::close(fd_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Shows the prompt at row 12 over the menu and reads the key the caller
 // types and ends with Enter ("-1" after two minutes without Enter).
@@ -73,10 +58,11 @@ void ViewList() {
 
 void ShowMatches(const ListKey& key) {
   DoorCls();
-  const ReadOnlyFile list(ListPath(), kSearchOpenLocation);
+  const gatehouse::UniqueFd list = gatehouse::OpenFd(ListPath(), O_RDONLY);
+  if (!list.valid()) gatehouse::ThrowErrno(errno, kSearchOpenLocation);
   int shown = 0;
   ScanRecords(
-      list.fd(), key,
+      list.get(), key,
       [&shown](std::string_view record) {
         DoorPrint(record, {.fore = 6, .newLine = 1});
         if (++shown >= kLinesPerPause) {

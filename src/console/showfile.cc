@@ -13,6 +13,7 @@
 #include "console/prompts.h"
 #include "dropfile/session.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/clreol.h"
@@ -28,31 +29,26 @@ constexpr int kShowFileLocation = 150;
 constexpr int kPageLines = 21;
 constexpr std::uint8_t kWhiteOnBlack = 0x0F;
 
+// The file shown; a failing open or read ends in the error trap.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
-    if (fd_ < 0) ThrowErrno(errno, kShowFileLocation);
+  explicit ReadOnlyFile(const std::string& path) : fd_(OpenFd(path, O_RDONLY)) {
+    if (!fd_.valid()) ThrowErrno(errno, kShowFileLocation);
   }
-  ~ReadOnlyFile() { ::close(fd_); }
-  ReadOnlyFile(const ReadOnlyFile&) = delete;
-  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   // Up to `size` bytes; 0 at the end of the file.
   std::size_t Read(char* buf, std::size_t size) {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buf, size);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadSome(fd_.get(), buf, size);
     if (n < 0) ThrowErrno(errno, kShowFileLocation);
     return static_cast<std::size_t>(n);
   }
   void Rewind() {
-    if (::lseek(fd_, 0, SEEK_SET) < 0) ThrowErrno(errno, kShowFileLocation);
+    if (::lseek(fd_.get(), 0, SEEK_SET) < 0) ThrowErrno(errno, kShowFileLocation);
   }
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 // The lines of a file through a fixed window. CR LF, LF and a lone CR each

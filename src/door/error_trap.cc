@@ -14,6 +14,7 @@
 #include "dropfile/session.h"
 #include "platform/atomic_write.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/attributes.h"
@@ -38,18 +39,17 @@ std::string LogNumber(int n) {
 bool AppendToLog(const std::string& line) {
   const std::string path = ResolveDosPath("GHOUSE.ERR");
   bool created = false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    created = fd >= 0;
+  UniqueFd log = OpenFd(path, O_WRONLY | O_APPEND);
+  if (!log.valid() && errno == ENOENT) {
+    log = OpenFd(path, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644);
+    created = log.valid();
   }
-  if (fd < 0) return false;
-  const bool done = AppendInOneWrite(fd, line + "\r\n") == 0;
+  if (!log.valid()) return false;
+  const bool done = AppendInOneWrite(log.get(), line + "\r\n") == 0;
   if (!done && created) {
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
+    if (::fstat(log.get(), &st) == 0 && st.st_size == 0) ::unlink(path.c_str());
   }
-  ::close(fd);
   return done;
 }
 

@@ -22,6 +22,7 @@
 #include "dropfile/textfile.h"
 #include "dropfile/users_sys.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
 #include "screen/attributes.h"
@@ -43,10 +44,6 @@ std::string ConfigFilePath() {
 }
 
 namespace {
-
-// The configuration file stays open from start-up until the application
-// closes it (a board may hold it too, so it is opened for reading only).
-int g_config_fd = -1;
 
 // Four for every board, two more for GTUSER.BBS, and the character set.
 constexpr int kConfigLines = 7;
@@ -217,10 +214,9 @@ std::optional<DropFormat> DropFormatOf(std::string_view path) {
 
 DropLines ReadConfigFile() {
   DoorSession& s = Session();
-  CloseConfigFile();
-  g_config_fd = ::open(ConfigFilePath().c_str(), O_RDONLY | O_CLOEXEC);
-  if (g_config_fd < 0) ThrowErrno(errno);
-  DropLines config(g_config_fd, kConfigLines, /*trim=*/true, 0);
+  s.ConfigFile = OpenFd(ConfigFilePath(), O_RDONLY);
+  if (!s.ConfigFile.valid()) ThrowErrno(errno);
+  DropLines config(s.ConfigFile.get(), kConfigLines, /*trim=*/true, 0);
   if (config.count() < 4) throw DoorError{err::kInputPastEnd, 0};
   s.DropFilePath = ExpandDropPathVariables(UpperCase(config[1]));
   s.BbsSoftware = config[2];
@@ -383,10 +379,7 @@ void ReadDropFileAtStartup(DropFormat format) {
   }
 }
 
-void CloseConfigFile() {
-  if (g_config_fd >= 0) ::close(g_config_fd);
-  g_config_fd = -1;
-}
+void CloseConfigFile() { Session().ConfigFile.Reset(); }
 
 std::string ExpandDropPathVariables(const std::string& path) {
   static constexpr std::array<std::string_view, 4> kNames = {"PCBDRIVE", "PCBDIR", "PCBNODE",

@@ -12,6 +12,7 @@
 #include "dropfile/textfile.h"
 #include "platform/atomic_write.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 
 namespace gatehouse {
@@ -32,16 +33,6 @@ bool StderrIsOurOwn() {
   struct stat st {};
   if (::fstat(STDERR_FILENO, &st) != 0) return false;
   return !SameFile(STDERR_FILENO, STDIN_FILENO) && !SameFile(STDERR_FILENO, STDOUT_FILENO);
-}
-
-bool WriteWhole(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,14 +58,11 @@ void SysopLog(std::string_view file, std::string_view reason) {
   const std::string line =
       SysopLogLine(Plat().clock().Now(), Session().NodeNumber, file, reason) + "\n";
   const std::string path = ResolveDosPath("QLIST.LOG");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd >= 0) {
+  if (const UniqueFd log = OpenFd(path, O_WRONLY | O_APPEND | O_CREAT, 0644); log.valid()) {
     // A full disk leaves no part of a line: the next line starts clean.
-    const bool written = AppendInOneWrite(fd, line) == 0;
-    ::close(fd);
-    if (written) return;
+    if (AppendInOneWrite(log.get(), line) == 0) return;
   }
-  if (StderrIsOurOwn()) WriteWhole(STDERR_FILENO, "qlist: " + line);
+  if (StderrIsOurOwn()) WriteAll(STDERR_FILENO, "qlist: " + line);
 }
 
 std::string LogPath(std::string_view path) {

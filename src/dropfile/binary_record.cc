@@ -11,63 +11,31 @@
 #include "base/errors.h"
 #include "platform/atomic_write.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/file_lock.h"
 
 namespace gatehouse {
 
 namespace {
 
-// Closes the descriptor it holds on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-int OpenOrThrow(const std::string& dos_path, int flags, int location) {
-  int fd;
-  do {
-    fd = ::open(ResolveDosPath(dos_path).c_str(), flags | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) ThrowErrno(errno, location);
+UniqueFd OpenOrThrow(const std::string& dos_path, int flags, int location) {
+  UniqueFd fd = OpenFd(ResolveDosPath(dos_path), flags);
+  if (!fd.valid()) ThrowErrno(errno, location);
   return fd;
 }
 
 // Reads up to `size` bytes at `offset`; the number read (short only at the
 // end of the file).
 std::size_t ReadAt(int fd, std::uint8_t* out, std::size_t size, off_t offset, int location) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, out + got, size - got, offset + static_cast<off_t>(got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, location);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got;
+  const ssize_t got = ReadFullAt(fd, out, size, offset);
+  if (got < 0) ThrowErrno(errno, location);
+  return static_cast<std::size_t>(got);
 }
 
 void WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset, int location) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, location);
-    }
-    if (n == 0) ThrowErrno(EIO, location);  // a device that takes nothing
-    done += static_cast<std::size_t>(n);
-  }
+  const int error =
+      WriteAllAt(fd, std::string_view(reinterpret_cast<const char*>(data), size), offset);
+  if (error != 0) ThrowErrno(error, location);
 }
 
 // The offset of record `number` of `size`-byte records held whole by a file
@@ -133,7 +101,7 @@ void PutLong(Record rec, std::size_t offset, Long value) {
 }
 
 bool ReadLeadingRecord(const std::string& path, Record rec, int location) {
-  const Fd fd(OpenOrThrow(path, O_RDONLY, location));
+  const UniqueFd fd(OpenOrThrow(path, O_RDONLY, location));
   std::vector<std::uint8_t> buf(rec.size());
   if (ReadAt(fd.get(), buf.data(), buf.size(), 0, location) < rec.size()) return false;
   std::copy(buf.begin(), buf.end(), rec.begin());
@@ -143,12 +111,8 @@ bool ReadLeadingRecord(const std::string& path, Record rec, int location) {
 void WriteLeadingRecord(const std::string& path, ConstRecord rec, int location) {
   const std::string real = ResolveDosPath(path);
   std::string data;
-  int fd;
-  do {
-    fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    const Fd file(fd);
+  if (const UniqueFd file = OpenFd(real, O_RDONLY); file.valid()) {
+    const int fd = file.get();
     data.resize(static_cast<std::size_t>(FileSize(fd, location)));
     data.resize(ReadAt(fd, reinterpret_cast<std::uint8_t*>(data.data()), data.size(), 0, location));
   } else if (errno != ENOENT) {
@@ -161,7 +125,7 @@ void WriteLeadingRecord(const std::string& path, ConstRecord rec, int location) 
 }
 
 void ReadNumberedRecord(const std::string& path, int number, Record rec, int location) {
-  const Fd fd(OpenOrThrow(path, O_RDONLY, location));
+  const UniqueFd fd(OpenOrThrow(path, O_RDONLY, location));
   const off_t offset = RecordOffset(number, rec.size(), FileSize(fd.get(), location), location);
   std::vector<std::uint8_t> buf(rec.size());
   if (ReadAt(fd.get(), buf.data(), buf.size(), offset, location) < rec.size()) {
@@ -172,7 +136,7 @@ void ReadNumberedRecord(const std::string& path, int number, Record rec, int loc
 
 void WriteNumberedRecord(const std::string& path, int number, ConstRecord rec, int location) {
   // The file first, so that a missing one leaves no lock file behind.
-  const Fd fd(OpenOrThrow(path, O_RDWR, location));
+  const UniqueFd fd(OpenOrThrow(path, O_RDWR, location));
   // Without a lock file (a folder the door may not create files in) the
   // write still goes ahead: it is one write of one record.
   const FileLock lock(ResolveDosPath(path));

@@ -16,6 +16,7 @@ void ResetSession() {
   SetCarrierLossHandler(nullptr);
   EnableCarrierLossEvent(false);
   ClearHangupSignal();
+  TakeWindowChange();
 }
 
 }  // namespace gatehouse

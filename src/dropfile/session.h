@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace gatehouse {
 
 using Long = std::int32_t;
@@ -155,6 +157,9 @@ struct DoorSession {
   std::string InputLine;
   int CursorRow = 0, CursorCol = 0;
   std::string CrLf, EscChar, SpaceChar, BackspaceChar;
+  // The configuration file stays open from start-up until the application
+  // closes it (a board may hold it too, so it is opened for reading only).
+  UniqueFd ConfigFile;
 
   // --- What the board wrote, kept from start-up to write-back so that
   // every line or byte the door does not manage goes back as it was read:
@@ -169,10 +174,10 @@ struct DoorSession {
 // The one session record of the process.
 DoorSession& Session();
 
-// Puts every field back to its start value (empty or 0), and with it the
-// state of the call kept beside the record: no carrier-loss handler, the
-// event disabled, no hang-up signal taken. For tests that run several
-// sessions in one process.
+// Puts every field back to its start value (empty or 0; the configuration
+// file closed), and with it the state of the call kept beside the record: no
+// carrier-loss handler, the event disabled, no hang-up signal or window
+// change taken. For tests that run several sessions in one process.
 void ResetSession();
 
 }  // namespace gatehouse

@@ -12,6 +12,7 @@
 #include "base/errors.h"
 #include "platform/atomic_write.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/platform.h"
 
 namespace gatehouse {
@@ -82,16 +83,9 @@ void CheckDropFile(const std::string& path, int lineNumber) {
 }
 
 DropLines::DropLines(const std::string& path, int max_lines, bool trim, int location) {
-  const std::string real = ResolveDosPath(path);
-  const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowErrno(errno, location);
-  try {
-    ReadFrom(fd, max_lines, trim, location);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  ::close(fd);
+  const UniqueFd file = OpenFd(ResolveDosPath(path), O_RDONLY);
+  if (!file.valid()) ThrowErrno(errno, location);
+  ReadFrom(file.get(), max_lines, trim, location);
 }
 
 DropLines::DropLines(int fd, int max_lines, bool trim, int location) {
@@ -108,11 +102,8 @@ void DropLines::ReadFrom(int fd, int max_lines, bool trim, int location) {
   };
   char buf[4096];
   while (!at_end_of_text && count() < max_lines) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, location);
-    }
+    const ssize_t n = ReadSome(fd, buf, sizeof buf);
+    if (n < 0) ThrowErrno(errno, location);
     if (n == 0) break;
     for (ssize_t k = 0; k < n && count() < max_lines; ++k) {
       if (buf[k] == kEndOfFile) {

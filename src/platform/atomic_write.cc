@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fd.h"
+
 namespace gatehouse {
 
 namespace {
@@ -32,18 +34,6 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
 }
 
 // Holds back the signals that ask a program to end (a hang-up, an interrupt,
@@ -168,10 +158,7 @@ int ReplaceFileWith(const std::string& path, const std::function<int(int fd)>& w
 
 int AppendInOneWrite(int fd, std::string_view data) {
   if (data.empty()) return 0;
-  ssize_t n;
-  do {
-    n = write(fd, data.data(), data.size());
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = WriteSome(fd, data);
   if (n == static_cast<ssize_t>(data.size())) return 0;
   const int error = n < 0 ? errno : ENOSPC;
   if (n > 0) {

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/console_protocol.h"
 #include "platform/cp437.h"
+#include "platform/fd.h"
 #include "platform/key_decoder.h"
 #include "platform/process.h"
 #include "platform/real_platform.h"
@@ -221,14 +222,7 @@ class AttachedTerminal {
     Write(view_.Draw(frame));
   }
   void Repaint() { view_.Invalidate(); }
-  static void Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
+  static void Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
  private:
   termios saved_{};

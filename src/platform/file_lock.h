@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/fd.h"
 
 namespace gatehouse {
 
@@ -28,11 +29,10 @@ class FileLock {
            const std::function<void()>& between_tries = nullptr);
   // The same on the real clock, with nothing between tries.
   explicit FileLock(const std::string& path);
-  ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return fd_.valid(); }
   // Why the lock is not held: EWOULDBLOCK when another holder kept it for
   // the whole wait, otherwise the errno of creating or locking the lock file
   // (0 while held).
@@ -40,7 +40,7 @@ class FileLock {
   bool busy() const { return error_ == EWOULDBLOCK; }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   int error_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/fd.h"
 #include "platform/signals.h"
 
 namespace gatehouse {
@@ -139,10 +140,8 @@ void LinuxTransport::OpenDevice(const SerialOpenParams& params) {
   open_ = true;
   telnet_server_.reset();
   const std::string path = SerialDevicePath(params.port);
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // The transport keeps the port's descriptor until it closes the port.
+  const int fd = OpenFd(path, O_RDWR | O_NOCTTY | O_NONBLOCK).Release();
   if (fd < 0) {
     lost_ = true;
     return;

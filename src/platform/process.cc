@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace gatehouse {
 
 namespace {
@@ -54,19 +56,15 @@ constexpr int kWatchStepMs = 200;
 // `while_waiting` between them; an exception from it leaves the child to run
 // on by itself.
 int WaitWatched(pid_t pid, const std::function<void()>& while_waiting) {
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd < 0) return WaitFor(pid);
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } const closer{pidfd};
+  const UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  if (!pidfd.valid()) return WaitFor(pid);
   for (;;) {
     int status = 0;
     const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (done < 0 && errno != EINTR) return -1;
     while_waiting();
-    pollfd p{pidfd, POLLIN, 0};
+    pollfd p{pidfd.get(), POLLIN, 0};
     poll(&p, 1, kWatchStepMs);
   }
 }
@@ -107,10 +105,7 @@ int Spawn(const char* const argv[], Prepare prepare,
   }
   close(report[1]);
   int child_errno = 0;
-  ssize_t n;
-  do {
-    n = read(report[0], &child_errno, sizeof child_errno);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = ReadSome(report[0], &child_errno, sizeof child_errno);
   close(report[0]);
   if (n > 0) {
     WaitFor(pid);
@@ -174,10 +169,7 @@ int RunQuietProgram(const std::vector<std::string>& argv, std::string* errors, i
       while_waiting, start_errno);
   if (err_fd >= 0) {
     char buf[1000];
-    ssize_t n;
-    do {
-      n = pread(err_fd, buf, sizeof buf, 0);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadFullAt(err_fd, buf, sizeof buf, 0);
     if (n > 0) errors->assign(buf, static_cast<std::size_t>(n));
     close(err_fd);
   }

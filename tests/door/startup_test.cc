@@ -51,7 +51,6 @@ class StartupTest : public DoorTest, protected ScratchDir {
     Write("door.sys", BoardDoorSys());
   }
   void TearDown() override {
-    CloseConfigFile();
     for (const char* name : kEnvNames) {
       unsetenv(name);
       if (saved_env_.count(name)) setenv(name, saved_env_[name].c_str(), 1);
@@ -116,7 +115,6 @@ TEST_F(StartupTest, CommandTails) {
     EXPECT_EQ(s().CommandLine, c.command_line) << c.tail;
     EXPECT_EQ(s().LocalMode, 0) << c.tail;
     EXPECT_EQ(s().DropFileType, 3) << c.tail;
-    CloseConfigFile();
   }
 }
 
@@ -149,7 +147,6 @@ TEST_F(StartupTest, CharacterSetFromTheCommandLineOrTheConfiguration) {
     EXPECT_EQ(caller().utf8, c.utf8 == 1) << c.tail;
     EXPECT_EQ(s().IrqNumber, c.irq) << c.tail;
     EXPECT_EQ(s().CommandLine, "QLIST.CFG") << c.tail;
-    CloseConfigFile();
   }
 }
 
@@ -278,7 +275,6 @@ TEST_F(StartupTest, TheDropFileFormatIsChosenByName) {
     EXPECT_EQ(e->code, 53) << c.path;
     EXPECT_EQ(e->location, c.location) << c.path;
     EXPECT_EQ(s().DropFileType, c.type) << c.path;
-    CloseConfigFile();
   }
 }
 
@@ -321,7 +317,6 @@ TEST_F(StartupTest, GtuserTakesPortAndNodeFromConfigurationLinesFiveAndSix) {
     EXPECT_EQ(e->location, 45);
     EXPECT_EQ(s().ComPort, c.port) << Visible(c.extra_lines);
     EXPECT_EQ(s().NodeNumber, c.node) << Visible(c.extra_lines);
-    CloseConfigFile();
   }
 }
 
@@ -428,7 +423,6 @@ TEST_F(StartupTest, Door32SysOpensTheConnectionItNames) {
     EXPECT_EQ(p.handle, c.handle) << c.type << " " << c.tail;
     EXPECT_EQ(p.port, c.port) << c.type << " " << c.tail;
     EXPECT_EQ(p.telnet, c.telnet) << c.type << " " << c.tail;
-    CloseConfigFile();
   }
 }
 
@@ -490,7 +484,6 @@ TEST_F(StartupTest, TheSysopsLogNamesTheFileOfEachFailure) {
       Start(c.tail);
     } catch (const ProgramEnd&) {
     }
-    CloseConfigFile();
     EXPECT_NE(Read("QLIST.LOG").find(c.logged), std::string::npos) << Read("QLIST.LOG");
   }
 }

@@ -22,8 +22,7 @@ void DoorTest::SetUp() {
 }
 
 void DoorTest::TearDown() {
-  SetCarrierLossHandler(nullptr);
-  EnableCarrierLossEvent(false);
+  ResetSession();
   SetPlatform(nullptr);
 }
 

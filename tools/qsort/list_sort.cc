@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/atomic_write.h"
+#include "platform/fd.h"
 
 namespace listsort {
 
@@ -52,31 +53,6 @@ void StableSortLines(std::vector<Line>& lines) {
                    [](const Line& a, const Line& b) { return a.text < b.text; });
 }
 
-// Reads up to `size` bytes; fewer only at the end of the file. -1 with errno.
-ssize_t ReadFull(int fd, char* buf, std::size_t size) {
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, buf + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
-int ReadWhole(int fd, std::string& out) {
-  char buf[64 * 1024];
-  for (;;) {
-    const ssize_t n = ReadFull(fd, buf, sizeof buf);
-    if (n < 0) return errno;
-    if (n == 0) return 0;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-}
-
 // A file's lines through a window that grows only for a line longer than it.
 class LineReader {
  public:
@@ -114,7 +90,7 @@ class LineReader {
     len_ -= pos_;
     pos_ = 0;
     if (len_ == buf_.size()) buf_.resize(buf_.size() * 2);
-    const ssize_t n = ReadFull(fd_, buf_.data() + len_, buf_.size() - len_);
+    const ssize_t n = gatehouse::ReadFull(fd_, buf_.data() + len_, buf_.size() - len_);
     if (n < 0) {
       error_ = errno;
       return false;
@@ -181,14 +157,7 @@ class Writer {
     buf_.clear();
   }
   void WriteOut(std::string_view bytes) {
-    while (error_ == 0 && !bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno != EINTR) error_ = errno;
-        continue;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (error_ == 0) error_ = gatehouse::WriteAll(fd_, bytes);
   }
 
   const int fd_;
@@ -240,8 +209,8 @@ int MergeInto(int in, std::size_t sorted_end, const std::vector<Line>& tail, std
   };
   while (offset < sorted_end) {
     if (kept == buf.size()) buf.resize(buf.size() * 2);
-    const ssize_t n =
-        ReadFull(in, buf.data() + kept, std::min(buf.size() - kept, sorted_end - offset));
+    const ssize_t n = gatehouse::ReadFull(in, buf.data() + kept,
+                                          std::min(buf.size() - kept, sorted_end - offset));
     if (n < 0) return errno;
     if (n == 0) return EIO;  // the file shrank under the lock
     offset += static_cast<std::size_t>(n);
@@ -276,15 +245,10 @@ int FindTail(int fd, std::size_t size, std::size_t limit, Tail& tail) {
   if (size == 0) return 0;
   const std::size_t from = size > limit ? size - limit : 0;
   std::string block(size - from, '\0');
-  std::size_t got = 0;
-  while (got < block.size()) {
-    const ssize_t n =
-        ::pread(fd, block.data() + got, block.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;  // the file shrank under the lock
-    got += static_cast<std::size_t>(n);
-  }
+  const ssize_t got =
+      gatehouse::ReadFullAt(fd, block.data(), block.size(), static_cast<off_t>(from));
+  if (got < 0) return errno;
+  if (static_cast<std::size_t>(got) < block.size()) return EIO;  // the file shrank under the lock
   tail.unended = block.back() != '\n';
   std::string_view rest = block;
   if (from > 0) {  // the block begins inside a line: from the next one on
@@ -313,26 +277,12 @@ int FindTail(int fd, std::size_t size, std::size_t limit, Tail& tail) {
 int SortWhole(int fd, const std::string& path) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return errno;
   std::string data;
-  if (const int error = ReadWhole(fd, data); error != 0) return error;
+  if (const int error = gatehouse::ReadAll(fd, data); error != 0) return error;
   std::string sorted = SortedText(data);
   if (sorted == data) return 0;
   data = std::string();
   return gatehouse::ReplaceFileAtomically(path, sorted);
 }
-
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-  ~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  const int fd_;
-};
 
 }  // namespace
 
@@ -349,22 +299,22 @@ std::string SortedText(std::string_view data) {
 }
 
 int SortListFile(const std::string& path, const SortLimits& limits) {
-  const InputFile in(path);
-  if (in.fd() < 0) return errno;
+  const gatehouse::UniqueFd file = gatehouse::OpenFd(path, O_RDONLY);
+  if (!file.valid()) return errno;
   struct stat st {};
-  if (::fstat(in.fd(), &st) != 0) return errno;
-  posix_fadvise(in.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (::fstat(file.get(), &st) != 0) return errno;
+  posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   Tail tail;
   if (const int error =
-          FindTail(in.fd(), static_cast<std::size_t>(st.st_size), limits.tail_limit, tail);
+          FindTail(file.get(), static_cast<std::size_t>(st.st_size), limits.tail_limit, tail);
       error != 0) {
     return error;
   }
   if (!tail.found && !tail.unended) {
     // Nothing appended out of order: a list in order is left as it is.
     int error = 0;
-    if (IsSortedFile(in.fd(), limits.window, error)) return 0;
-    return error != 0 ? error : SortWhole(in.fd(), path);
+    if (IsSortedFile(file.get(), limits.window, error)) return 0;
+    return error != 0 ? error : SortWhole(file.get(), path);
   }
   std::vector<Line> lines = SplitLines(tail.text);
   StableSortLines(lines);
@@ -372,9 +322,9 @@ int SortListFile(const std::string& path, const SortLimits& limits) {
   bool unsorted = false;
   const int error = gatehouse::ReplaceFileWith(path, [&](int out_fd) {
     Writer out(out_fd, limits.window);
-    return MergeInto(in.fd(), front_end, lines, limits.window, out, unsorted);
+    return MergeInto(file.get(), front_end, lines, limits.window, out, unsorted);
   });
-  if (unsorted) return SortWhole(in.fd(), path);
+  if (unsorted) return SortWhole(file.get(), path);
   return error;
 }
 
