@@ -111,7 +111,7 @@ bool AppendListing(const std::string& path, std::string_view entry, int location
                    gatehouse::Clock& clock, const std::function<void()>& between_tries) {
   // Without the lock file (a read-only folder, say) the append still goes
   // ahead: a single O_APPEND write never tears against another node's.
-  const gatehouse::FileLock lock(path, clock, gatehouse::kLockWaitMs, between_tries);
+  const gatehouse::FileLock lock(path, clock, gatehouse::LockWaitMs(), between_tries);
   if (lock.busy()) return false;
   if (lock.held()) gatehouse::RemoveStaleTemporaries(path);
   gatehouse::UniqueFd list = gatehouse::OpenFd(path, O_RDWR | O_APPEND | O_CREAT, 0666);

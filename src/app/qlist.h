@@ -23,6 +23,8 @@ int RunQlist(const gatehouse::DoorArguments& args, const std::vector<std::string
 // For the test suite only: one digit, below 7, in this environment variable
 // is the welcome's wait in seconds, so that end-to-end tests need not sit
 // through the real one. Boards never set it; any other value is ignored.
+// The list's lock has a variable of the same kind beside it
+// (gatehouse::kTestLockSecondsVariable, QLIST_TEST_LOCK_SECONDS).
 inline constexpr const char* kTestWelcomeSecondsVariable = "QLIST_TEST_WELCOME_SECONDS";
 
 // The welcome screen and its 7-second wait.

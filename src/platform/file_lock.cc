@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 namespace gatehouse {
@@ -29,6 +30,13 @@ UniqueFd OpenLockFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::int64_t LockWaitMs() {
+  // Nothing a caller sends reaches the door's environment.
+  const char* value = std::getenv(kTestLockSecondsVariable);
+  if (value == nullptr || value[0] < '0' || value[0] > '9' || value[1] != '\0') return kLockWaitMs;
+  return (value[0] - '0') * std::int64_t{1000};
+}
 
 FileLock::FileLock(const std::string& path, Clock& clock, std::int64_t wait_ms,
                    const std::function<void()>& between_tries) {

@@ -18,6 +18,15 @@ namespace gatehouse {
 inline constexpr std::int64_t kLockWaitMs = 30000;
 inline constexpr std::int64_t kLockRetryMs = 200;
 
+// For the test suite only: one digit in this environment variable is the
+// lock's wait in seconds, so that tests of a busy list need not sit through
+// the real one. Boards never set it; any other value is ignored, so it can
+// only shorten the wait.
+inline constexpr const char* kTestLockSecondsVariable = "QLIST_TEST_LOCK_SECONDS";
+
+// kLockWaitMs, or the shorter wait the test suite asked for.
+std::int64_t LockWaitMs();
+
 class FileLock {
  public:
   // Takes the lock beside `path` (the Linux path of the file protected; the
@@ -25,7 +34,7 @@ class FileLock {
   // is tried again every kLockRetryMs for at most `wait_ms` milliseconds on
   // `clock`; `between_tries`, when given, runs before each pause and may end
   // the program by throwing (the lock then not taken).
-  FileLock(const std::string& path, Clock& clock, std::int64_t wait_ms = kLockWaitMs,
+  FileLock(const std::string& path, Clock& clock, std::int64_t wait_ms = LockWaitMs(),
            const std::function<void()>& between_tries = nullptr);
   // The same on the real clock, with nothing between tries.
   explicit FileLock(const std::string& path);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/list_fixture.h"
+#include "platform/file_lock.h"
 
 namespace qlist::testing {
 namespace {
@@ -124,7 +125,8 @@ TEST_F(QsortTest, GivesUpOnAListAnotherProgramKeepsLockedAndChangesNothing) {
   WriteList(list);
   const int held = ::open("BBSLIST.TXT.LCK", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(Qsort("BBSLIST.TXT"), 1);  // after its 30 seconds' wait
+  // After its wait, which the test shortens to three seconds.
+  EXPECT_EQ(Qsort("BBSLIST.TXT", std::string(gatehouse::kTestLockSecondsVariable) + "=3 "), 1);
   ::close(held);
   EXPECT_NE(err().find("BBSLIST.TXT: the list is locked by another program"), std::string::npos)
       << err();

@@ -18,6 +18,7 @@
 
 #include "e2e/caller_bytes.h"
 #include "e2e/door_process.h"
+#include "platform/file_lock.h"
 
 namespace gatehouse::e2e {
 namespace {
@@ -76,13 +77,14 @@ void ExpectDoorSysWrittenBack(const TempDir& dir) {
 
 TEST(BusyList, TheCallerIsToldTheListIsBusyAfterTheWaitAndNothingIsAdded) {
   LockedListNode node;
-  DoorProcess door(node.dir().path(), node.Args());
+  // The wait shortened to three seconds: what follows it is the same.
+  DoorProcess door(node.dir().path(), node.Args(), {{kTestLockSecondsVariable, "3"}});
   ASSERT_TRUE(EntryTyped(door)) << door.received();
   const Clock::time_point entered = Clock::now();
   const std::size_t told = door.WaitFor(kBusy, 60000);
   const Clock::duration waited = Clock::now() - entered;
   ASSERT_NE(told, std::string::npos) << door.received();
-  EXPECT_GE(waited, std::chrono::seconds(29));
+  EXPECT_GE(waited, std::chrono::seconds(2));
   // On row 18, in light red, then the pause; Enter goes back to the menu.
   EXPECT_NE(door.received().find(ansi::At(18, 14, 12, kBusy)), std::string::npos);
   ASSERT_NE(door.WaitFor("to Continue", 20000, told), std::string::npos);

@@ -39,6 +39,25 @@ class FileLockTest : public TempDirTest {
   }
 };
 
+// The test suite may shorten the wait through the environment; nothing there
+// lengthens it.
+TEST(LockWait, IsThirtySecondsUnlessTheTestSuiteShortensIt) {
+  const struct {
+    const char* value;  // nullptr: unset
+    std::int64_t ms;
+  } cases[] = {{nullptr, 30000}, {"3", 3000}, {"0", 0},      {"9", 9000},
+               {"10", 30000},    {"", 30000}, {"-1", 30000}, {"3s", 30000}};
+  for (const auto& c : cases) {
+    if (c.value == nullptr) {
+      unsetenv(kTestLockSecondsVariable);
+    } else {
+      setenv(kTestLockSecondsVariable, c.value, 1);
+    }
+    EXPECT_EQ(LockWaitMs(), c.ms) << (c.value == nullptr ? "unset" : c.value);
+  }
+  unsetenv(kTestLockSecondsVariable);
+}
+
 TEST_F(FileLockTest, HoldsAnExclusiveLockBesideTheFileUntilDestroyed) {
   const std::string list = Path("BBSLIST.TXT");
   {
