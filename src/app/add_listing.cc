@@ -57,8 +57,10 @@ std::string Printable(std::string entry) {
 void ListBusy(const std::string& entry) {
   DoorPrint(kListBusyText, {.fore = 12, .row = 18, .col = 1, .newLine = 1, .center = 1});
   gatehouse::SysopLog(gatehouse::LogPath(ListPath()),
-                      "another program held the list's lock for 30 seconds; the caller's "
-                      "listing was not added: " +
+                      "another program held the list's lock for " +
+                          std::to_string(gatehouse::LockWaitMs() / 1000) +
+                          " seconds; the caller's "
+                          "listing was not added: " +
                           Printable(entry));
   gatehouse::PressEnter();
 }

@@ -98,6 +98,7 @@ TEST(BusyList, TheCallerIsToldTheListIsBusyAfterTheWaitAndNothingIsAdded) {
   const std::string log = dir.Read("QLIST.LOG");
   EXPECT_NE(log.find("BBSLIST.TXT: "), std::string::npos) << log;
   EXPECT_NE(log.find("not added"), std::string::npos) << log;
+  EXPECT_NE(log.find("held the list's lock for 3 seconds"), std::string::npos) << log;
   EXPECT_NE(log.find(kEntry), std::string::npos) << log;  // for the sysop to add by hand
   EXPECT_FALSE(dir.Exists("GHOUSE.ERR"));
   ExpectDoorSysWrittenBack(dir);
