@@ -34,9 +34,6 @@ namespace link = console_link;
 // few seconds still answers.
 constexpr int kQueryWaitMs = 10000;
 
-constexpr std::string_view kEnterScreen = "\x1b[?1049h";
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-
 // A path as it may be shown: a name made of control characters shows them
 // as "?", never as a sequence the terminal would act on.
 std::string Printable(const std::string& path) {
@@ -186,23 +183,17 @@ class AttachedTerminal {
   bool Enter() {
     if (!entered_) {
       if (tcgetattr(STDIN_FILENO, &saved_) != 0) return false;
-      termios raw = saved_;
-      cfmakeraw(&raw);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      SetRawMode(STDIN_FILENO, saved_);
       entered_ = true;
-      Write(kEnterScreen);
+      Write(kEnterAltScreen);
     }
     TakeWindowChange();
-    int rows = 0, cols = 0;
-    TerminalSize(STDOUT_FILENO, &rows, &cols);
-    view_.Resize(rows, cols);
+    view_.FitTo(STDOUT_FILENO);
     return true;
   }
   void Leave() {
     if (!entered_) return;
-    Write(kLeaveScreen);
+    Write(kLeaveAltScreen);
     tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
     entered_ = false;
   }
@@ -211,11 +202,7 @@ class AttachedTerminal {
   // Takes the terminal's new size after a resize (and empties the
   // window-change pipe the loop waits on).
   void FollowResize() {
-    if (TakeWindowChange()) {
-      int rows = 0, cols = 0;
-      TerminalSize(STDOUT_FILENO, &rows, &cols);
-      view_.Resize(rows, cols);
-    }
+    if (TakeWindowChange()) view_.FitTo(STDOUT_FILENO);
   }
   void Draw(const Frame& frame) {
     FollowResize();

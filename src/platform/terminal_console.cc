@@ -13,11 +13,6 @@ namespace gatehouse {
 
 namespace {
 
-// Alternate screen on; what the renderer draws assumes nothing else.
-constexpr std::string_view kEnterScreen = "\x1b[?1049h";
-// Colours reset, line wrap and cursor back on, normal screen back.
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-
 // How long one write to the sysop's terminal may wait for room before the
 // frame is given up (and drawn whole next time).
 constexpr int kWriteWaitMs = 10000;
@@ -48,22 +43,16 @@ std::string TextWindowAsLines(const PcScreen& screen) {
 
 void TerminalConsole::EnterTerminal() {
   if (in_fd_ < 0 || hung_up_ || active_) return;
-  termios raw = saved_;
-  cfmakeraw(&raw);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(in_fd_, TCSANOW, &raw);
+  SetRawMode(in_fd_, saved_);
   active_ = true;
   TakeWindowChange();
-  int rows = 0, cols = 0;
-  TerminalSize(out_fd_, &rows, &cols);
-  view_.Resize(rows, cols);
-  WriteOut(kEnterScreen);
+  view_.FitTo(out_fd_);
+  WriteOut(kEnterAltScreen);
 }
 
 void TerminalConsole::LeaveTerminal() {
   if (!active_) return;
-  WriteOut(kLeaveScreen);
+  WriteOut(kLeaveAltScreen);
   tcsetattr(in_fd_, TCSANOW, &saved_);
   active_ = false;
   view_.Invalidate();
@@ -91,11 +80,7 @@ void TerminalConsole::Present() {
   const Frame next = Frame::Of(screen_);
   if (server_) server_->Present(next);
   if (!active_ || hung_up_) return;
-  if (TakeWindowChange()) {
-    int rows = 0, cols = 0;
-    TerminalSize(out_fd_, &rows, &cols);
-    view_.Resize(rows, cols);
-  }
+  if (TakeWindowChange()) view_.FitTo(out_fd_);
   WriteOut(view_.Draw(next));
 }
 

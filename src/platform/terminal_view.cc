@@ -100,12 +100,26 @@ std::string TextWindowAsLines(const Frame& screen) {
   return out;
 }
 
+void TerminalView::FitTo(int fd) {
+  int rows = 0, cols = 0;
+  TerminalSize(fd, &rows, &cols);
+  Resize(rows, cols);
+}
+
 bool TerminalSize(int fd, int* rows, int* cols) {
   winsize ws{};
   if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
   *rows = ws.ws_row;
   *cols = ws.ws_col;
   return true;
+}
+
+void SetRawMode(int fd, const termios& saved) {
+  termios raw = saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &raw);
 }
 
 }  // namespace gatehouse

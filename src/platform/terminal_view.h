@@ -12,8 +12,11 @@
 // through the same view, so both look alike.
 #pragma once
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/renderer.h"
 
@@ -36,6 +39,8 @@ class TerminalView {
   // The terminal's size; the next Draw repaints everything. A size of 0
   // (a terminal that does not know its size) counts as 80x25.
   void Resize(int rows, int cols);
+  // Resize to the size of the terminal on `fd` (80x25 when it does not say).
+  void FitTo(int fd);
   // The next Draw repaints everything (Ctrl-L, a terminal handed back).
   void Invalidate() { shown_.reset(); }
   // The bytes that bring the terminal up to show `screen`; empty when it
@@ -58,5 +63,16 @@ std::string TextWindowAsLines(const Frame& screen);
 // Reads the size of the terminal on `fd`: false (and nothing changed) when
 // it is not a terminal or does not know its size.
 bool TerminalSize(int fd, int* rows, int* cols);
+
+// What a console writes when it takes the sysop's terminal: the alternate
+// screen, on which what the view draws assumes nothing else.
+inline constexpr std::string_view kEnterAltScreen = "\x1b[?1049h";
+// What it writes when it gives the terminal back: colours reset, line wrap
+// and cursor on, the normal screen back.
+inline constexpr std::string_view kLeaveAltScreen = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Puts the terminal on `fd` in raw mode (each key read as it comes, nothing
+// echoed or translated), starting from its settings `saved`, which put it back.
+void SetRawMode(int fd, const termios& saved);
 
 }  // namespace gatehouse
