@@ -103,6 +103,14 @@ std::vector<std::string> FindSockets(std::string* refused) {
   return found;
 }
 
+bool FillAddress(const std::string& path, sockaddr_un* addr) {
+  *addr = sockaddr_un{};
+  addr->sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr->sun_path) return false;
+  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
 bool PeerAllowed(unsigned peer_uid, unsigned door_uid) {
   return peer_uid == door_uid || peer_uid == 0;
 }

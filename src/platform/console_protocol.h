@@ -16,6 +16,8 @@
 //     (the door closes this connection; the payload says why).
 #pragma once
 
+#include <sys/un.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,10 @@ bool PrepareRunDir(const std::string& dir, std::string* why);
 // /tmp/qlist-<uid> folder too. A run folder this user may not look into is
 // named in `refused`.
 std::vector<std::string> FindSockets(std::string* refused);
+
+// The address of the socket at `path`; false when the path is too long for
+// one.
+bool FillAddress(const std::string& path, sockaddr_un* addr);
 
 // True when a peer with these credentials may use the console of a door
 // running as `door_uid`: the same user or root.

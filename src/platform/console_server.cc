@@ -29,18 +29,10 @@ constexpr std::size_t kMaxPending = 8;
 constexpr std::size_t kMaxKeys = 256;
 constexpr int kBacklog = 8;
 
-bool FillAddress(const std::string& path, sockaddr_un* addr) {
-  *addr = sockaddr_un{};
-  addr->sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr->sun_path) return false;
-  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 // True when a call answers on the socket at `path`.
 bool SomeoneListens(const std::string& path) {
   sockaddr_un addr;
-  if (!FillAddress(path, &addr)) return false;
+  if (!link::FillAddress(path, &addr)) return false;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const bool live = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
@@ -68,7 +60,7 @@ std::unique_ptr<ConsoleServer> ConsoleServer::Open(const std::string& dir, int n
   std::unique_ptr<ConsoleServer> server(new ConsoleServer());
   server->path_ = ChoosePath(dir, node);
   sockaddr_un addr;
-  if (!FillAddress(server->path_, &addr)) {
+  if (!link::FillAddress(server->path_, &addr)) {
     *why = "the socket path " + server->path_ + " is too long";
     server->path_.clear();
     return nullptr;
