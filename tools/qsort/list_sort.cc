@@ -36,13 +36,10 @@ std::vector<Line> SplitLines(std::string_view data) {
   std::vector<Line> lines;
   while (!data.empty()) {
     const std::size_t lf = data.find('\n');
-    if (lf == std::string_view::npos) {
-      lines.push_back({data, ""});
-      break;
-    }
-    const std::size_t text_len = lf > 0 && data[lf - 1] == '\r' ? lf - 1 : lf;
-    lines.push_back({data.substr(0, text_len), data.substr(text_len, lf + 1 - text_len)});
-    data.remove_prefix(lf + 1);
+    const std::string_view line = data.substr(0, lf == std::string_view::npos ? lf : lf + 1);
+    const std::string_view text = TextOf(line);
+    lines.push_back({text, line.substr(text.size())});
+    data.remove_prefix(line.size());
   }
   return lines;
 }

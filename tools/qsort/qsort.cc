@@ -27,6 +27,7 @@
 
 #include "platform/atomic_write.h"
 #include "platform/dos_path.h"
+#include "platform/fd.h"
 #include "platform/file_lock.h"
 #include "qsort/list_sort.h"
 
@@ -40,10 +41,8 @@ int Fail(const std::string& file, const char* what, int error) {
 // 0 when this user may write the file at `path`, else errno. Opening for
 // writing (no truncation, no wait on a FIFO) changes nothing in it.
 int CheckWritable(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  ::close(fd);
-  return 0;
+  const gatehouse::UniqueFd fd = gatehouse::OpenFd(path, O_WRONLY | O_NONBLOCK);
+  return fd.valid() ? 0 : errno;
 }
 
 }  // namespace
