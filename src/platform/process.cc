@@ -128,22 +128,24 @@ void CloseInheritedDescriptors(int report) {
   close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
 }
 
+// Prepares a quiet child: standard input and output on /dev/null, standard
+// error on `err_fd` (/dev/null too when -1), no other descriptor but the
+// start report.
+bool QuietStandardFiles(int report, int err_fd = -1) {
+  const int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd < 0) return false;
+  if (dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0) return false;
+  if (dup2(err_fd >= 0 ? err_fd : null_fd, 2) < 0) return false;
+  CloseInheritedDescriptors(report);
+  return true;
+}
+
 }  // namespace
 
 int RunQuietCommand(const std::string& command, const std::function<void()>& while_waiting) {
   const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
   return Spawn(
-      argv,
-      [](int report) {
-        const int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd < 0) return false;
-        for (int fd = 0; fd <= 2; ++fd) {
-          if (dup2(null_fd, fd) < 0) return false;
-        }
-        CloseInheritedDescriptors(report);
-        return true;
-      },
-      while_waiting);
+      argv, [](int report) { return QuietStandardFiles(report); }, while_waiting);
 }
 
 int RunQuietProgram(const std::vector<std::string>& argv, std::string* errors, int* start_errno,
@@ -157,15 +159,7 @@ int RunQuietProgram(const std::vector<std::string>& argv, std::string* errors, i
   // blocks on a full pipe.
   const int err_fd = errors != nullptr ? memfd_create("qlist-errors", MFD_CLOEXEC) : -1;
   const int status = Spawn(
-      args.data(),
-      [err_fd](int report) {
-        const int null_fd = open("/dev/null", O_RDWR);
-        if (null_fd < 0) return false;
-        if (dup2(null_fd, 0) < 0 || dup2(null_fd, 1) < 0) return false;
-        if (dup2(err_fd >= 0 ? err_fd : null_fd, 2) < 0) return false;
-        CloseInheritedDescriptors(report);
-        return true;
-      },
+      args.data(), [err_fd](int report) { return QuietStandardFiles(report, err_fd); },
       while_waiting, start_errno);
   if (err_fd >= 0) {
     char buf[1000];
