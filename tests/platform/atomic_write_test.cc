@@ -80,6 +80,31 @@ TEST_F(AtomicWriteTest, AFailedReplaceLeavesNothingBehind) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"DIR.SYS", "plain"}));
 }
 
+// Starts a child that replaces `list` in `dir` by `data`, sends it `sig` as
+// soon as its temporary file appears (the moment the replace has begun), and
+// returns its wait status; -1 when the start was not seen.
+int SignalAWriterOnceItBegins(const std::string& dir, const std::string& list,
+                              const std::string& data, int sig) {
+  const int watch = inotify_init1(IN_CLOEXEC);
+  if (watch < 0) return -1;
+  const pid_t child = inotify_add_watch(watch, dir.c_str(), IN_CREATE) >= 0 ? fork() : pid_t{-1};
+  if (child == 0) {
+    signal(sig, SIG_DFL);
+    _exit(ReplaceFileAtomically(list, data) == 0 ? 0 : 1);
+  }
+  if (child < 0) {
+    close(watch);
+    return -1;
+  }
+  char events[4096];
+  const bool began = read(watch, events, sizeof events) > 0;
+  kill(child, sig);
+  close(watch);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return began ? status : -1;
+}
+
 // A hang-up that ends the sort (or the door) while it replaces a file: the
 // signal waits until the new file is in place, so neither a temporary file
 // nor a half-written list is left behind.
@@ -89,23 +114,8 @@ TEST_F(AtomicWriteTest, ASignalDuringAReplaceEndsTheProgramOnlyAfterIt) {
   const std::string data(32 << 20, 'x');
   for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    // The temporary file's creation is the moment the replace has begun.
-    const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(sig, SIG_DFL);
-      _exit(ReplaceFileAtomically(list, data) == 0 ? 0 : 1);
-    }
-    char events[4096];
-    const bool began = read(watch, events, sizeof events) > 0;
-    kill(child, sig);
-    close(watch);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(began);
+    const int status = SignalAWriterOnceItBegins(dir_, list, data, sig);
+    ASSERT_NE(status, -1) << "the replace was not seen to begin";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     EXPECT_EQ(Entries(), std::vector<std::string>{"BBSLIST.TXT"});
     EXPECT_EQ(fs::file_size(list), data.size());
@@ -167,19 +177,8 @@ TEST_F(AtomicWriteTest, AWriterKilledMidwayLeavesATemporaryTheNextOneRemoves) {
   const std::string list = Path("BBSLIST.TXT");
   std::ofstream(list) << "old\r\n";
   const std::string data(32 << 20, 'x');
-  const int watch = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(ReplaceFileAtomically(list, data) == 0 ? 0 : 1);
-  char events[4096];
-  const bool began = read(watch, events, sizeof events) > 0;
-  kill(child, SIGKILL);
-  close(watch);
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(began);
+  const int status = SignalAWriterOnceItBegins(dir_, list, data, SIGKILL);
+  ASSERT_NE(status, -1) << "the replace was not seen to begin";
   ASSERT_TRUE(WIFSIGNALED(status));
   ASSERT_EQ(Entries().size(), 2u) << "the killed writer left its temporary file";
   EXPECT_EQ(Read(list), "old\r\n");
