@@ -179,16 +179,12 @@ std::string ReadCallerKey(KeyDecoder& keys) {
 // the port are not read then.
 void WaitForKeys(const LineState& st) {
   const std::int32_t now = DoorSecondsNow();
-  const std::int64_t to_next_second = 1000 - Plat().clock().Now().millisecond;
-  auto seconds_ahead = [to_next_second](std::int64_t seconds) {
-    return (std::max<std::int64_t>(seconds, 1) - 1) * 1000 + to_next_second;
-  };
   std::int64_t timeout_ms = DoorWatchWaitMs();
-  timeout_ms =
-      std::min(timeout_ms, seconds_ahead(kStatusRefreshSeconds - now % kStatusRefreshSeconds));
+  timeout_ms = std::min(timeout_ms,
+                        MsUntilSecondsAhead(kStatusRefreshSeconds - now % kStatusRefreshSeconds));
   if (st.args.timeout != 0) {
     const std::int64_t past = std::labs(st.args.timeout) + 1;
-    timeout_ms = std::min(timeout_ms, seconds_ahead(past - SecondsSince(st.start_time)));
+    timeout_ms = std::min(timeout_ms, MsUntilSecondsAhead(past - SecondsSince(st.start_time)));
   }
   const std::int64_t held_until = st.caller_keys.Deadline();
   if (held_until >= 0) {

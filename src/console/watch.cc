@@ -102,11 +102,15 @@ void DoorTimeWatch() {
   if (remote && InReopenWindow(idle) && ReopenDue()) ReopenPort();
 }
 
+std::int64_t MsUntilSecondsAhead(std::int64_t seconds) {
+  const std::int64_t to_next_second = 1000 - Plat().clock().Now().millisecond;
+  return (std::max<std::int64_t>(seconds, 1) - 1) * 1000 + to_next_second;
+}
+
 std::int64_t DoorWatchWaitMs() {
   const DoorSession& d = Session();
   const Clock& clock = Plat().clock();
-  const std::int64_t to_next_second = 1000 - clock.Now().millisecond;
-  if (d.TimeLeft < kMinimumMinutesLeft) return to_next_second;
+  if (d.TimeLeft < kMinimumMinutesLeft) return MsUntilSecondsAhead(1);
   const std::int32_t idle = SecondsSince(static_cast<std::int32_t>(d.LastKeyTime));
   const int limit = d.KeyTimeout < 60 ? kDefaultKeyTimeout : d.KeyTimeout;
   // The first second at which the idle time is past the limit.
@@ -121,7 +125,7 @@ std::int64_t DoorWatchWaitMs() {
       in_spell = d.LastReopenMs < 0 ? 0 : d.LastReopenMs + kReopenSpacingMs - clock.MonotonicMs();
     }
   }
-  std::int64_t ms = (std::max<std::int32_t>(ahead, 1) - 1) * std::int64_t{1000} + to_next_second;
+  std::int64_t ms = MsUntilSecondsAhead(ahead);
   if (in_spell >= 0 && in_spell < ms) ms = in_spell;
   return std::max<std::int64_t>(ms, 1);
 }

@@ -13,6 +13,10 @@ std::int32_t DoorSecondsNow();
 // goes on across midnight instead of turning negative.
 std::int32_t SecondsSince(std::int32_t then);
 
+// Milliseconds from now until the clock's whole second `seconds` ahead
+// begins (a count below 1 counts as 1: the rest of this second).
+std::int64_t MsUntilSecondsAhead(std::int64_t seconds);
+
 // Ends the call (throws CallEnd) after KeyTimeout seconds without a key
 // (KeyTimeout below 60 is made 300) or with fewer than two minutes left, and
 // puts the local cursor back at CursorRow, CursorCol. In a remote session it closes and re-opens
