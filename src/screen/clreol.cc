@@ -35,6 +35,21 @@ int FoldBackground(int back) {
   return back;
 }
 
+// Waits for the caller's next bytes until `deadline` on the monotonic clock;
+// false once it has passed. A wake-up that brought no byte is followed by a
+// pause of kIdleStepMs at most.
+bool WaitForCallerUntil(std::int64_t deadline) {
+  Clock& clock = Plat().clock();
+  const std::int64_t left = deadline - clock.MonotonicMs();
+  if (left <= 0) return false;
+  Plat().WaitForInput(left);
+  if (!SerialCharWaiting()) {
+    const std::int64_t rest = deadline - clock.MonotonicMs();
+    if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
+  }
+  return true;
+}
+
 // Reads the caller's bytes until `stop` arrives (true) or `ms` pass (false).
 bool ReadUntil(char stop, std::int64_t ms) {
   Clock& clock = Plat().clock();
@@ -43,13 +58,7 @@ bool ReadUntil(char stop, std::int64_t ms) {
     while (SerialCharWaiting()) {
       if (SerialReadChar() == static_cast<unsigned char>(stop)) return true;
     }
-    const std::int64_t left = deadline - clock.MonotonicMs();
-    if (left <= 0) return false;
-    Plat().WaitForInput(left);
-    if (!SerialCharWaiting()) {
-      const std::int64_t rest = deadline - clock.MonotonicMs();
-      if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
-    }
+    if (!WaitForCallerUntil(deadline)) return false;
   }
 }
 
@@ -93,13 +102,7 @@ int ReadAnswerColumn() {
       }
       if (answer.size() < 16) answer.push_back(c);
     }
-    const std::int64_t left = deadline - clock.MonotonicMs();
-    if (left <= 0) return 0;
-    Plat().WaitForInput(left);
-    if (!SerialCharWaiting()) {
-      const std::int64_t rest = deadline - clock.MonotonicMs();
-      if (rest > 0) clock.SleepMs(rest < kIdleStepMs ? rest : kIdleStepMs);
-    }
+    if (!WaitForCallerUntil(deadline)) return 0;
   }
 }
 
