@@ -228,7 +228,6 @@ std::int64_t LinuxTransport::WriteSome(std::string_view bytes) {
 }
 
 bool LinuxTransport::Send(std::string_view bytes) {
-  if (!utf8_ && !telnet_server_) return SendWire(bytes);
   std::string text;
   if (utf8_) {
     Cp437TextToUtf8(bytes, text);
