@@ -232,6 +232,7 @@ bool DoorProcess::ReadSome(int timeout_ms) {
   if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buf[4096];
   const ssize_t n = read(fd_, buf, sizeof buf);
+  if (n == 0) output_ended_ = true;
   if (n <= 0) return false;
   received_.append(buf, static_cast<std::size_t>(n));
   AnswerFurtherQueries();
@@ -263,7 +264,7 @@ void DoorProcess::Drain(int ms) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
                           .count();
-    if (left <= 0) return;
+    if (left <= 0 || output_ended_) return;
     ReadSome(static_cast<int>(left));
   }
 }
@@ -309,6 +310,11 @@ int DoorProcess::Wait(int timeout_ms) {
     const pid_t r = waitpid(pid_, &status_, WNOHANG);
     if (r == pid_) {
       exited_ = true;
+      // What it sent last: all of it is on its way by now, so a short
+      // silence ends the reading where no end of output comes (the pseudo
+      // port's slave held here, a program it started keeping the socket).
+      while (ReadSome(100)) {
+      }
       return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
     if (std::chrono::steady_clock::now() >= deadline) {

@@ -92,7 +92,8 @@ class DoorProcess {
   // `from`), or `timeout_ms` passes. Returns the position after the needle,
   // or std::string::npos.
   std::size_t WaitFor(std::string_view needle, int timeout_ms = 15000, std::size_t from = 0);
-  // Reads whatever arrives for `ms` milliseconds.
+  // Reads whatever arrives for `ms` milliseconds (less once the door's
+  // output has ended).
   void Drain(int ms);
   void Send(std::string_view bytes);
   // Answers the door's cursor-position query the way an ANSI terminal does
@@ -102,8 +103,9 @@ class DoorProcess {
   bool AnswerAnsiQuery(int timeout_ms = 15000);
   // Closes the caller's end: the caller hangs up.
   void HangUp();
-  // Waits for the door to end; its exit code, or -1 when it had to be killed
-  // after `timeout_ms`.
+  // Waits for the door to end, and reads what it sent up to the end of its
+  // output; its exit code, or -1 when it had to be killed after
+  // `timeout_ms`.
   int Wait(int timeout_ms = 15000);
 
   pid_t pid() const { return pid_; }
@@ -123,6 +125,8 @@ class DoorProcess {
   int fd_ = -1;
   int port_slave_fd_ = -1;
   bool exited_ = false;
+  // The door's end of the connection is closed: nothing more will arrive.
+  bool output_ended_ = false;
   int status_ = 0;
   std::string received_;
   // Queries before this offset of received_ are answered; npos: none are

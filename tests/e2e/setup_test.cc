@@ -91,7 +91,6 @@ struct Ended {
 // Waits for a program that needs no caller to end, and takes its output.
 Ended RunToEnd(DoorProcess& door) {
   const int code = door.Wait(60000);
-  door.Drain(300);
   return {code, door.received()};
 }
 
