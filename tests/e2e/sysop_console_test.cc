@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/caller_bytes.h"
@@ -38,6 +39,15 @@ void DrainFor(int master, std::string& got, int ms) {
     if (n <= 0) return;
     got.append(buf, static_cast<std::size_t>(n));
   }
+}
+
+// Reads what the door sends to `master` until `got` holds `needle`, for up
+// to `ms` milliseconds; whether it came.
+bool DrainUntil(int master, std::string& got, std::string_view needle, int ms = 15000) {
+  for (int waited = 0; waited < ms && got.find(needle) == std::string::npos; waited += 100) {
+    DrainFor(master, got, 100);
+  }
+  return got.find(needle) != std::string::npos;
 }
 
 // Starts qlist in `dir` with `args`, its standard input and output on the
@@ -95,8 +105,7 @@ TEST(SysopConsoleTest, CallerOnATerminalWithLocalInTheConfigPathGetsNoSysopKeys)
   dir.Write("DOOR.SYS", AnsiCallerDoorSys());
   dir.Write("local/BBSLIST.TXT", "413-555-0123  Springfield, MA        The Example Board  &=\r\n");
   // The sysop's shell, were it ever started, leaves a mark.
-  dir.Write("shell.sh", "#!/bin/sh\ntouch " + dir.File("shell-ran") + "\n");
-  ASSERT_EQ(chmod(dir.File("shell.sh").c_str(), 0755), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteShellMark(dir));
 
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -121,16 +130,11 @@ TEST(SysopConsoleTest, CallerOnATerminalWithLocalInTheConfigPathGetsNoSysopKeys)
   // The caller answers the ANSI query and waits for the menu, where a
   // console on this terminal would take F5 (the shell) as an xterm sends it.
   std::string got;
-  for (int i = 0; i < 150 && got.find("\x1b[6n") == std::string::npos; ++i) {
-    DrainFor(master, got, 100);
-  }
+  DrainUntil(master, got, "\x1b[6n");
   const std::string query_answer = "\x1b[1;1R";
   ASSERT_EQ(write(master, query_answer.data(), query_answer.size()),
             static_cast<ssize_t>(query_answer.size()));
-  for (int i = 0; i < 150 && got.find("Choose Option Wanted") == std::string::npos; ++i) {
-    DrainFor(master, got, 100);
-  }
-  ASSERT_NE(got.find("Choose Option Wanted"), std::string::npos) << got;
+  ASSERT_TRUE(DrainUntil(master, got, "Choose Option Wanted")) << got;
   const std::string f5 = "\x1b[15~";
   ASSERT_EQ(write(master, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
   DrainFor(master, got, 1500);
@@ -163,16 +167,13 @@ TEST(SysopConsoleTest, CallerOnTheDoorsTerminalWithADirectPortGetsNoSysopKeys) {
   ASSERT_GT(pid, 0);
 
   std::string got;
-  DrainFor(master, got, 1000);
+  DrainUntil(master, got, "\x1b[6n");
   const std::string query_answer = "\x1b[1;1R";
   ASSERT_EQ(write(master, query_answer.data(), query_answer.size()),
             static_cast<ssize_t>(query_answer.size()));
   // At the menu, after the welcome's seven seconds: F5 (the shell), Up (more
   // time), F8 (the sysop's hang-up) as an xterm sends them.
-  for (int i = 0; i < 150 && got.find("Choose Option Wanted") == std::string::npos; ++i) {
-    DrainFor(master, got, 100);
-  }
-  ASSERT_NE(got.find("Choose Option Wanted"), std::string::npos) << got;
+  ASSERT_TRUE(DrainUntil(master, got, "Choose Option Wanted")) << got;
   // The caller's own keys from here on: the "A" of the arrows opens the add
   // form, the rest is typed on it.
   for (const std::string key : {"\x1b[15~", "\x1b[19~", "\x1b[A", "\x1b[A"}) {
@@ -215,9 +216,7 @@ TEST(SysopConsoleTest, ConsoleWordPutsTheSysopsScreenOnTheDoorsTerminal) {
   ASSERT_GT(pid, 0);
 
   std::string on_console;
-  for (int i = 0; i < 100 && on_console.find("\x1b[?1049h") == std::string::npos; ++i) {
-    DrainFor(console, on_console, 100);
-  }
+  DrainUntil(console, on_console, "\x1b[?1049h", 10000);
   kill(pid, SIGTERM);
   EXPECT_EQ(EndOf(pid, console, on_console, 20000), 0);
   for (int fd : {console, console_slave, port, port_slave}) close(fd);
