@@ -41,17 +41,13 @@ std::string ListOfSize(std::size_t size) {
   return list;
 }
 
-// The call's files in `dir`: the configuration, the drop file and the list.
-void SeedNode(const std::string& dir, const std::string& list) {
-  std::ofstream(dir + "/QLIST.CFG", std::ios::binary)
-      << dir + "/DOOR.SYS\r\nTestBBS\r\nPat\r\nSysop\r\n";
-  std::ofstream(dir + "/DOOR.SYS", std::ios::binary) << AnsiCallerDoorSys();
-  std::ofstream(dir + "/BBSLIST.TXT", std::ios::binary) << list;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The call's files in `dir`, in its folder `node` ("" for `dir` itself): the
+// configuration, the drop file and the list.
+void SeedNode(const TempDir& dir, const std::string& node, const std::string& list) {
+  const std::string at = node.empty() ? "" : node + "/";
+  dir.Write(at + "QLIST.CFG", dir.File(at + "DOOR.SYS") + "\r\nTestBBS\r\nPat\r\nSysop\r\n");
+  dir.Write(at + "DOOR.SYS", AnsiCallerDoorSys());
+  dir.Write(at + "BBSLIST.TXT", list);
 }
 
 enum class Step { kAdd, kQuit };
@@ -115,7 +111,7 @@ TEST(FileSizeLimit, AnAddOrAWriteBackCutShortLeavesWholeFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    SeedNode(dir.path(), list);
+    SeedNode(dir, "", list);
     const std::string door_sys = dir.Read("DOOR.SYS");
     DoorProcess door(dir.path(), {dir.File("QLIST.CFG"), "/FD"});
     // As `ulimit -f` in the board's script would set it.
@@ -182,18 +178,18 @@ TEST(FullFileSystem, AnAddOrAWriteBackOnAFullDiskLeavesWholeFiles) {
       GTEST_SKIP() << "a tmpfs cannot be mounted here (" << fs.why()
                    << "); the file-size limit test covers the same writes";
     }
-    SeedNode(node, list);
-    std::ofstream(node + "/GHOUSE.ERR", std::ios::binary) << old_log;
-    const std::string door_sys = ReadFile(node + "/DOOR.SYS");
+    SeedNode(dir, "node", list);
+    dir.Write("node/GHOUSE.ERR", old_log);
+    const std::string door_sys = dir.Read("node/DOOR.SYS");
     fs.Fill();
 
     DoorProcess door(node, {node + "/QLIST.CFG", "/FD"});
     // The add is refused and the call goes on; the drop file's write-back at
     // the end meets the full disk too.
     EXPECT_EQ(PlayCall(door, step), 0);
-    EXPECT_EQ(ReadFile(node + "/BBSLIST.TXT"), list);
-    EXPECT_EQ(ReadFile(node + "/DOOR.SYS"), door_sys);
-    ExpectWholeErrorLines(ReadFile(node + "/GHOUSE.ERR"), old_log);
+    EXPECT_EQ(dir.Read("node/BBSLIST.TXT"), list);
+    EXPECT_EQ(dir.Read("node/DOOR.SYS"), door_sys);
+    ExpectWholeErrorLines(dir.Read("node/GHOUSE.ERR"), old_log);
     EXPECT_EQ(Extra(node, kCallFiles), std::vector<std::string>{});
   }
 }
