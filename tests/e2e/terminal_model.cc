@@ -9,18 +9,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "e2e/door_process.h"
 
 extern char** environ;
 
 namespace gatehouse::e2e {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The Python that has pyte (Debian's python3-pyte installs for it); a
 // `python3` found on PATH may be another one.
@@ -34,35 +32,6 @@ std::string Script() {
   return script != nullptr ? script : QLIST_TERMINAL_MODEL_SCRIPT;
 }
 
-// A temporary file that is removed with this object.
-class TempFile {
- public:
-  TempFile() {
-    std::string tmpl = (fs::temp_directory_path() / "qlist-screen-XXXXXX").string();
-    const int fd = mkstemp(tmpl.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    path_ = tmpl;
-  }
-  ~TempFile() {
-    std::error_code ec;
-    fs::remove(path_, ec);
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 struct RunResult {
   int status = -1;  // exit code, -1 when it did not run or was killed
   std::string out;
@@ -71,12 +40,13 @@ struct RunResult {
 
 // Runs `args` with standard input from /dev/null and both outputs caught.
 RunResult Run(const std::vector<std::string>& args) {
-  TempFile out, err;
+  const TempDir caught;
+  const std::string out = caught.File("out"), err = caught.File("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -92,8 +62,8 @@ RunResult Run(const std::vector<std::string>& args) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadAll(out.path());
-  result.err = ReadAll(err.path());
+  result.out = caught.Read("out");
+  result.err = caught.Read("err");
   return result;
 }
 
@@ -164,17 +134,14 @@ std::string TerminalModelMissing() {
 std::vector<TerminalScreen> ScreensAt(std::string_view bytes, TerminalType type,
                                       const std::vector<std::size_t>& offsets,
                                       StreamEncoding encoding) {
-  TempFile input;
-  {
-    std::ofstream out(input.path(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
+  const TempDir folder;
+  folder.Write("bytes", bytes);
   std::string at;
   for (std::size_t offset : offsets) at += (at.empty() ? "" : ",") + std::to_string(offset);
   const RunResult r =
       Run({Python(), Script(), "--terminal", type == TerminalType::kXterm ? "xterm" : "ansi-bbs",
            "--encoding", encoding == StreamEncoding::kCp437 ? "cp437" : "utf-8", "--input",
-           input.path(), "--at", at.empty() ? std::to_string(bytes.size()) : at});
+           folder.File("bytes"), "--at", at.empty() ? std::to_string(bytes.size()) : at});
   if (r.status != 0) throw std::runtime_error("terminal model failed: " + r.err);
   std::vector<TerminalScreen> screens = ParseScreens(r.out);
   const std::size_t expected = offsets.empty() ? 1 : offsets.size();
