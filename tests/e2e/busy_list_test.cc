@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace gatehouse::e2e {
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const std::string kList =
@@ -47,6 +49,19 @@ class LockedListNode {
   ~LockedListNode() { close(holder_); }
   const TempDir& dir() const { return dir_; }
   std::vector<std::string> Args() const { return {dir_.File("QLIST.CFG"), "/FD"}; }
+  // Whether the door `pid` has the lock file open: it opens it only to take
+  // the lock, so it is in its wait.
+  bool Waiting(pid_t pid) const {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code not_a_file;
+      if (fs::equivalent(fs::read_symlink(fd.path(), not_a_file), dir_.File("BBSLIST.TXT.LCK"),
+                         not_a_file)) {
+        return true;
+      }
+    }
+    return false;
+  }
 
  private:
   TempDir dir_;
@@ -115,6 +130,7 @@ TEST(BusyList, AHangUpOrTerminateDuringTheWaitEndsTheCallAtOnce) {
   }
   struct Outcome {
     bool typed = false;
+    bool waiting = false;
     int exit_code = -2;
     Clock::duration to_end{};
   };
@@ -124,7 +140,8 @@ TEST(BusyList, AHangUpOrTerminateDuringTheWaitEndsTheCallAtOnce) {
     callers.emplace_back([&, i] {
       DoorProcess& door = *doors[i];
       outcomes[i].typed = EntryTyped(door);
-      door.Drain(1000);  // the door is in its wait for the lock
+      for (int tries = 0; tries < 200 && !nodes[i]->Waiting(door.pid()); ++tries) door.Drain(100);
+      outcomes[i].waiting = nodes[i]->Waiting(door.pid());
       const Clock::time_point gone = Clock::now();
       switch (hows[i]) {
         case How::kCloseLine: door.HangUp(); break;
@@ -141,6 +158,7 @@ TEST(BusyList, AHangUpOrTerminateDuringTheWaitEndsTheCallAtOnce) {
     SCOPED_TRACE(static_cast<int>(hows[i]));
     const TempDir& dir = nodes[i]->dir();
     EXPECT_TRUE(outcomes[i].typed) << doors[i]->received();
+    EXPECT_TRUE(outcomes[i].waiting) << "the door never waited for the lock";
     EXPECT_EQ(outcomes[i].exit_code, 0);
     // Far sooner than the wait's 30 seconds would end: the hang-up ended it.
     EXPECT_LT(outcomes[i].to_end, std::chrono::seconds(20));
