@@ -14,14 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e/caller_bytes.h"
 #include "e2e/door_process.h"
-#include "platform/pc_screen.h"
+#include "e2e/terminal_model.h"
 #include "support/fake_platform.h"
 #include "support/terminal_model.h"
 
@@ -185,16 +187,15 @@ class ConsoleAttachTest : public ::testing::Test {
     mark = end;
   }
 
-  // Waits until the caller's screen, as an ANSI terminal draws what it was
-  // sent, shows `text` on `row`.
+  // Waits until the caller's screen, on either kind of terminal, shows
+  // `text` on `row`.
   bool CallerSeesOnRow(int row, std::string_view text) {
+    const auto shown = [&](TerminalType type) {
+      const TerminalScreen screen = ScreenOf(door->received(), type);
+      return screen.lines[row - 1].find(text) != std::string::npos;
+    };
     for (int i = 0; i < 100; ++i) {
-      PcScreen screen;
-      screen.Write(door->received());
-      std::string line;
-      for (int col = 1; col <= PcScreen::kCols; ++col)
-        line += static_cast<char>(screen.At(row, col).ch);
-      if (line.find(text) != std::string::npos) {
+      if (std::all_of(std::begin(kCallerTerminals), std::end(kCallerTerminals), shown)) {
         mark = door->received().size();
         return true;
       }
@@ -210,6 +211,7 @@ class ConsoleAttachTest : public ::testing::Test {
 };
 
 TEST_F(ConsoleAttachTest, WhoListsTheCallAndTheConsoleWatchesChatsAndDetaches) {
+  SKIP_WITHOUT_TERMINAL_MODEL();
   int code = -1;
   const std::string who = RunQlist({"--who"}, run, &code);
   EXPECT_EQ(code, 0);
