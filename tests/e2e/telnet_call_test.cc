@@ -264,15 +264,14 @@ TEST_F(TelnetCall, Utf8CallerSeesBoxDrawing) {
   door.Send("\x1b[1;2R");
   ASSERT_NE(door.WaitFor("\xC3\xA9\x1b[6n"), std::string::npos);
   door.Send("\x1b[1;3R");
-  ASSERT_TRUE(client.WaitForData("[Q]uit Back To The BBS"));
-  door.Drain(300);
+  const std::string bottom = "╚" + kMenuTopUtf8.substr(3, kMenuTopUtf8.size() - 6) + "╝";
+  ASSERT_TRUE(client.WaitForData(bottom)) << client.Data();
   for (TerminalType type : kCallerTerminals) {
     SCOPED_TRACE(TerminalName(type));
     const TerminalScreen screen = ScreenOf(client.Data(), type, StreamEncoding::kUtf8);
     EXPECT_EQ(screen.RowOf("   " + kMenuTopUtf8), 2) << screen.Dump();
     EXPECT_TRUE(screen.Shows("║  [Q]uit Back To The BBS              ║")) << screen.Dump();
-    EXPECT_TRUE(screen.Shows("╚" + kMenuTopUtf8.substr(3, kMenuTopUtf8.size() - 6) + "╝"))
-        << screen.Dump();
+    EXPECT_TRUE(screen.Shows(bottom)) << screen.Dump();
   }
   Quit(door, client);
 }
