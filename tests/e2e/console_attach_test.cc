@@ -328,6 +328,9 @@ TEST_F(ConsoleAttachTest, AnotherUserIsRefused) {
   ASSERT_EQ(geteuid(), 0u) << "the test switches to another user";
   int code = -1;
   const std::string who = RunQlist({"--who"}, run, &code, kNobody);
+  // It ran, and was turned away rather than shown nothing.
+  EXPECT_EQ(code, 0) << who;
+  EXPECT_NE(who.find("refused"), std::string::npos) << who;
   EXPECT_EQ(who.find("JOHN Q SMITH"), std::string::npos) << who;
 
   SysopTerminal other(run, 25, 80, kNobody);
