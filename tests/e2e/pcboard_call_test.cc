@@ -4,8 +4,6 @@
 // leaves them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <ctime>
 #include <string>
 
 #include "dropfile/pcboard_fixtures.h"
@@ -21,22 +19,9 @@ using testing::BoardUsersSys;
 using testing::ByteDiff;
 using testing::Image;
 
-int MinuteOfDay() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm.tm_hour * 60 + tm.tm_min;
-}
-
 int WordAt(const std::string& bytes, std::size_t offset) {
   return static_cast<unsigned char>(bytes[offset]) |
          (static_cast<unsigned char>(bytes[offset + 1]) << 8);
-}
-
-std::string HhMm(int minute) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60 % 24, minute % 60);
-  return buf;
 }
 
 class PcboardCall : public ::testing::Test {
