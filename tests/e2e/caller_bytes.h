@@ -109,6 +109,12 @@ inline std::string LegendBox() {
 // its new line, and the empty prompt of the one-key input on row 3.
 inline std::string Menu() { return At(2, 10, 6, MenuBox()) + kCrLf + At(3, 1, 0, ""); }
 
+// A search's prompt over the menu, in brown from row 12, column 10, its new
+// line, and the empty prompt of its input on row 13.
+inline std::string SearchPrompt(std::string_view text) {
+  return At(12, 10, 6, text) + kCrLf + At(13, 1, 0, "");
+}
+
 // The goodbye of a call that quits from the menu: cleared screen, the two
 // centred lines with the title in light red and the board program in light
 // magenta, a closing blank.

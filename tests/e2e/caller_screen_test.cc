@@ -24,6 +24,7 @@ namespace {
 using ansi::kCls;
 using ansi::kCrLf;
 using ansi::Menu;
+using ansi::SearchPrompt;
 
 // The keys of xterm-type and ANSI-BBS terminals that the door has no use
 // for: arrows, Home and F1 in their CSI and SS3 forms.
@@ -188,11 +189,6 @@ TEST_F(CallerScreens, EveryMatchOfALongSearchOnSomePage) {
       EXPECT_EQ(page.RowOf(" to Continue"), 23) << page.Dump();
     }
   }
-}
-
-// The search prompt over the menu and the empty prompt of its input.
-std::string SearchPrompt(std::string_view text) {
-  return ansi::At(12, 10, 6, text) + kCrLf + ansi::At(13, 1, 0, "");
 }
 
 TEST_F(CallerScreens, DeleteErasesAndArrowsHomeAndF1ChangeNothing) {

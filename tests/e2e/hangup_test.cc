@@ -29,6 +29,7 @@ namespace {
 using ansi::At;
 using ansi::kCls;
 using ansi::kCrLf;
+using ansi::SearchPrompt;
 using Clock = std::chrono::steady_clock;
 
 // The list of most calls: more lines than a page of the view, three of area
@@ -106,11 +107,6 @@ class Caller {
   std::size_t at_ = 0;
   std::string why_;
 };
-
-// The search prompt at row 12 and the input's empty prompt below it.
-std::string SearchPrompt(std::string_view text) {
-  return At(12, 10, 6, text) + kCrLf + At(13, 1, 0, "");
-}
 
 bool AtAddForm(Caller& c) {
   return c.AtMenu() && c.Keys("A", At(15, 1, 5, kGuide) + kCrLf + At(16, 1, 0, ""));

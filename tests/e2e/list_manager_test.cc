@@ -23,6 +23,7 @@ using ansi::kCls;
 using ansi::kCrLf;
 using ansi::Menu;
 using ansi::PressEnter;
+using ansi::SearchPrompt;
 
 // A call in progress, from the first menu on. Each Step sends the caller's
 // keys and checks that what comes back, from where the previous step ended,
@@ -84,12 +85,6 @@ std::string Matches(const std::vector<std::string>& records) {
   int row = 1;
   for (const auto& r : records) out += At(row++, 1, 6, r) + kCrLf;
   return out + ansi::PressEnterPrompt();
-}
-
-// The search prompt in brown at row 12, column 10, and the empty prompt of
-// the input on the row below.
-std::string SearchPrompt(std::string_view text) {
-  return At(12, 10, 6, text) + kCrLf + At(13, 1, 0, "");
 }
 
 // The key echoed in magenta from row 13, column 1.
