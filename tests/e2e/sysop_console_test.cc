@@ -174,13 +174,14 @@ TEST(SysopConsoleTest, CallerOnTheDoorsTerminalWithADirectPortGetsNoSysopKeys) {
   // At the menu, after the welcome's seven seconds: F5 (the shell), Up (more
   // time), F8 (the sysop's hang-up) as an xterm sends them.
   ASSERT_TRUE(DrainUntil(master, got, "Choose Option Wanted")) << got;
-  // The caller's own keys from here on: the "A" of the arrows opens the add
-  // form, the rest is typed on it.
+  // The caller's own keys, which the menu has no use for; then "S", whose
+  // prompt shows the call went on past them.
   for (const std::string key : {"\x1b[15~", "\x1b[19~", "\x1b[A", "\x1b[A"}) {
     ASSERT_EQ(write(master, key.data(), key.size()), static_cast<ssize_t>(key.size()));
     DrainFor(master, got, 300);
   }
-  DrainFor(master, got, 1000);
+  ASSERT_EQ(write(master, "S", 1), 1);
+  EXPECT_TRUE(DrainUntil(master, got, "Search by:")) << "F8 ended the call";
   int status = 0;
   EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "F8 ended the call";
   close(master);  // the caller hangs up
