@@ -137,7 +137,11 @@ TEST(SysopConsoleTest, CallerOnATerminalWithLocalInTheConfigPathGetsNoSysopKeys)
   ASSERT_TRUE(DrainUntil(master, got, "Choose Option Wanted")) << got;
   const std::string f5 = "\x1b[15~";
   ASSERT_EQ(write(master, f5.data(), f5.size()), static_cast<ssize_t>(f5.size()));
-  DrainFor(master, got, 1500);
+  DrainFor(master, got, 300);
+  // Then "S": by its prompt the door has dealt with F5, and any shell it
+  // started has left its mark.
+  ASSERT_EQ(write(master, "S", 1), 1);
+  EXPECT_TRUE(DrainUntil(master, got, "Search by:")) << got;
 
   close(master);  // the caller hangs up
   std::string after;
