@@ -100,12 +100,7 @@ void Read(const DropText& t, DoorSession& s) {
   s.Uploads = t.LongInt(25);
   s.Downloads = t.LongInt(26);
   if (UpperCase(t[28]) == "LOCAL") s.BaudRate = "LOCAL";
-  s.ComPortText = t[29];
-  s.ComPort = PortNumber(t[29]);
-  if (s.ComPort < 1 || s.ComPort > 15) {
-    s.ComPort = 0;
-    s.BaudRate = "LOCAL";
-  }
+  ReadComPort(s, t[29]);
   s.BirthDate = t[30];
   if (!t[31].empty()) s.PortSpeed = t[31];
   if (!t[33].empty()) {

@@ -71,12 +71,7 @@ std::string LastCallDate(const std::string& v) {
 void Read(const DropText& t, DoorSession& s) {
   // The speed first: the port check of line 1 may make the call local.
   s.BaudRate = t[2];
-  s.ComPortText = t[1];
-  s.ComPort = PortNumber(t[1]);
-  if (s.ComPort < 1 || s.ComPort > 15) {
-    s.ComPort = 0;
-    s.BaudRate = "LOCAL";
-  }
+  ReadComPort(s, t[1]);
   s.NodeNumber = t.Int(4);
   s.PortSpeed = t[5];
   s.LocalDisplay = YesNo(t[6]);

@@ -34,12 +34,7 @@ void Read(const DropText& t, DoorSession& s) {
   // The speed first: the port check of line 4 may make the call local.
   const std::size_t blank = t[5].find(' ');
   if (blank != std::string::npos) s.BaudRate = t[5].substr(0, blank);
-  s.ComPortText = t[4];
-  s.ComPort = PortNumber(t[4]);
-  if (s.ComPort < 1 || s.ComPort > 15) {
-    s.ComPort = 0;
-    s.BaudRate = "LOCAL";
-  }
+  ReadComPort(s, t[4]);
   s.RecordLockingText = t[6];
   s.FirstName = t[7];
   s.LastName = t[8];

@@ -156,6 +156,15 @@ std::string TodayMmDdYy() {
   return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year);
 }
 
+void ReadComPort(DoorSession& s, const std::string& text) {
+  s.ComPortText = text;
+  s.ComPort = PortNumber(text);
+  if (s.ComPort < 1 || s.ComPort > 15) {
+    s.ComPort = 0;
+    s.BaudRate = "LOCAL";
+  }
+}
+
 std::string Decimal(long value) { return std::to_string(value); }
 
 std::string WithSignSpace(long value) {

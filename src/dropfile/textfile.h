@@ -58,6 +58,11 @@ int HhMmToMinutes(std::string_view text);
 // The current time as "HH:MM", today as "MM-DD-YY", from the platform clock.
 std::string TimeNowHhMm();
 std::string TodayMmDdYy();
+
+// The port line of a drop file into ComPortText (as read) and ComPort
+// (PortNumber); a port outside 1..15 is a call at the board's console:
+// ComPort 0 and BaudRate "LOCAL".
+void ReadComPort(DoorSession& s, const std::string& text);
 // Decimal without leading space; WithSignSpace puts one blank before a
 // number that is not negative.
 std::string Decimal(long value);
