@@ -127,14 +127,12 @@ void SetLocalSession() {
   DoorSession& s = Session();
   s.UserName = s.FirstName = "SysOp";
   s.StartTimeLeft = 999;
-  s.TimesOn = 1;
   s.BbsSoftware = "Local";
   s.ComPort = 1;
   s.NodeNumber = 1;
   s.LocalMode = 1;
   s.LocalDisplay = s.AnsiOn = s.ColorOn = -1;
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
+  LogonNow(s);
   const std::string today = TodayMmDdYy();  // MM-DD-YY
   s.LastCallDate = today.substr(0, 2) + today.substr(3, 2) + today.substr(6, 2);
   s.BaudRate = s.PortSpeed = "LOCAL";

@@ -125,9 +125,7 @@ void ReadChain(const DropText& t, DoorSession& s) {
   for (const ChainLine& rule : kChainTable) rule.read(s, t[rule.line]);
   s.LocalDisplay = -1;
   s.NodeNumber = 1;
-  s.TimesOn = 1;  // the file has no count of calls
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
+  LogonNow(s);
 }
 
 void ReadGtuser(const DropText& t, DoorSession& s) {

@@ -60,9 +60,7 @@ void Read(const DropText& t, DoorSession& s) {
   if (s.NodeNumber < 1) s.NodeNumber = 1;
 
   s.LocalDisplay = -1;
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
-  s.TimesOn = 1;
+  LogonNow(s);
   s.LastCallDate = "01-01-80";
 }
 

@@ -48,9 +48,7 @@ void Read(const DropText& t, DoorSession& s) {
   s.NodeNumber = DorinfoNode(s.DropFilePath);
   s.LocalDisplay = -1;
   s.PortSpeed = s.BaudRate;
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
-  s.TimesOn = 1;
+  LogonNow(s);
   s.LastCallDate = "01-01-80";
 }
 

@@ -46,9 +46,7 @@ bool IsTrue(const std::string& text) { return UpperCase(text) == "TRUE"; }
 void Read(const DropText& t, DoorSession& s) {
   s.LocalDisplay = -1;
   s.LastCallDate = TodayMmDdYy();
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
-  s.TimesOn = 1;
+  LogonNow(s);
 
   s.UserRecord = t.Int(1);
   s.UserName = t[2];

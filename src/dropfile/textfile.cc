@@ -165,6 +165,12 @@ void ReadComPort(DoorSession& s, const std::string& text) {
   }
 }
 
+void LogonNow(DoorSession& s) {
+  s.LogonTime = TimeNowHhMm();
+  s.LogonMinute = HhMmToMinutes(s.LogonTime);
+  s.TimesOn = 1;
+}
+
 std::string Decimal(long value) { return std::to_string(value); }
 
 std::string WithSignSpace(long value) {

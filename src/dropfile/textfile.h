@@ -63,6 +63,9 @@ std::string TodayMmDdYy();
 // (PortNumber); a port outside 1..15 is a call at the board's console:
 // ComPort 0 and BaudRate "LOCAL".
 void ReadComPort(DoorSession& s, const std::string& text);
+// For a session whose source gives no logon time and no count of calls: the
+// call began now (LogonTime, LogonMinute) and is the first (TimesOn 1).
+void LogonNow(DoorSession& s);
 // Decimal without leading space; WithSignSpace puts one blank before a
 // number that is not negative.
 std::string Decimal(long value);

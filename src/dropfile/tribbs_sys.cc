@@ -58,9 +58,7 @@ void Read(const DropText& t, DoorSession& s) {
   s.SysopName = TrimBlanks(t[18]);
 
   s.LocalDisplay = -1;
-  s.LogonTime = TimeNowHhMm();
-  s.LogonMinute = HhMmToMinutes(s.LogonTime);
-  s.TimesOn = 1;
+  LogonNow(s);
   s.LastCallDate = "01-01-80";
 }
 
