@@ -17,6 +17,7 @@
 #include "base/text.h"
 #include "console/caller_port.h"
 #include "door/startup.h"
+#include "door/sysop_log.h"
 #include "dropfile/session.h"
 #include "dropfile/textfile.h"
 #include "platform/dos_path.h"
@@ -68,11 +69,6 @@ class Report {
 std::string CurrentFolder() {
   char cwd[4096];
   return ::getcwd(cwd, sizeof cwd) == nullptr ? "." : cwd;
-}
-
-std::string Absolute(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  return CurrentFolder() + "/" + path;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,7 +128,7 @@ std::string Connection(const gatehouse::DoorArguments& args, Report& report) {
 // call would end there.
 bool CheckCallSetup(const gatehouse::DoorArguments& args, Report& report) {
   DoorSession& s = gatehouse::Session();
-  const std::string config_file = Absolute(gatehouse::ConfigFilePath());
+  const std::string config_file = gatehouse::LogPath(gatehouse::ConfigFilePath());
   report.Found("configuration", config_file);
   std::optional<gatehouse::DropLines> config;
   try {
@@ -149,12 +145,12 @@ bool CheckCallSetup(const gatehouse::DoorArguments& args, Report& report) {
     report.Problem(config_file, gatehouse::UnknownDropFileProblem((*config)[1]));
     return false;
   }
-  const std::string drop_file = Absolute(gatehouse::ResolveDosPath(s.DropFilePath));
+  const std::string drop_file = gatehouse::LogPath(gatehouse::ResolveDosPath(s.DropFilePath));
   report.Found("drop file", drop_file);
   try {
     gatehouse::ReadDropFileOfFormat(*format, *config);
   } catch (const gatehouse::DoorError& error) {
-    report.Problem(Absolute(gatehouse::ResolveDosPath(s.DropFilePath)),
+    report.Problem(gatehouse::LogPath(gatehouse::ResolveDosPath(s.DropFilePath)),
                    gatehouse::DropFileProblem(error));
     return false;
   }
@@ -181,7 +177,7 @@ bool CheckCallSetup(const gatehouse::DoorArguments& args, Report& report) {
 }
 
 void CheckDoorFolder(Report& report) {
-  const std::string list = Absolute(ListPath());
+  const std::string list = gatehouse::LogPath(ListPath());
   const std::string folder = FolderOf(list);
   if (!Exists(list)) {
     report.Found("list", list + " (missing)");
@@ -206,7 +202,7 @@ void CheckDoorFolder(Report& report) {
                    "replace the list, and GHOUSE.ERR and QLIST.LOG cannot be written");
   }
   for (const char* log : {"GHOUSE.ERR", "QLIST.LOG"}) {
-    const std::string path = Absolute(gatehouse::ResolveDosPath(log));
+    const std::string path = gatehouse::LogPath(gatehouse::ResolveDosPath(log));
     report.Found(std::string_view(log) == "GHOUSE.ERR" ? "error log" : "sysop's log", path);
     if (Exists(path) && !Writable(path)) {
       report.Problem(path, "the door's user cannot write this log");
