@@ -88,10 +88,11 @@ std::string UserName() {
 // The environment references of line 1 that are not set here: at call time
 // the board sets them, so a check run by hand must too.
 void UnsetReferences(Report& report, const std::string& config_file, const std::string& line1) {
-  for (const char* name : {"PCBDRIVE", "PCBDIR", "PCBNODE", "WCNODEID"}) {
-    const std::string ref = "%" + std::string(name) + "%";
+  for (const std::string_view variable : gatehouse::kDropPathVariables) {
+    const std::string name(variable);
+    const std::string ref = "%" + name + "%";
     if (gatehouse::UpperCase(line1).find(ref) == std::string::npos) continue;
-    if (std::getenv(name) != nullptr) continue;
+    if (std::getenv(name.c_str()) != nullptr) continue;
     report.Problem(config_file, "line 1 uses " + ref +
                                     ", which is not set here; set it as the "
                                     "board does for a call (" +

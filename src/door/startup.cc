@@ -380,10 +380,8 @@ void ReadDropFileAtStartup(DropFormat format) {
 void CloseConfigFile() { Session().ConfigFile.Reset(); }
 
 std::string ExpandDropPathVariables(const std::string& path) {
-  static constexpr std::array<std::string_view, 4> kNames = {"PCBDRIVE", "PCBDIR", "PCBNODE",
-                                                             "WCNODEID"};
   std::string out = path;
-  for (std::string_view name : kNames) {
+  for (std::string_view name : kDropPathVariables) {
     const std::string ref = "%" + std::string(name) + "%";
     const std::size_t at = out.find(ref);
     if (at == std::string::npos) continue;

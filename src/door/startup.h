@@ -2,6 +2,7 @@
 // status bar, the caller's connection and the carrier watch.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,13 @@ void CloseConfigFile();
 // the reader's location) or the end of the program.
 void ReadDropFileAtStartup(DropFormat format);
 
-// The environment references of a drop-file path expanded: %PCBDRIVE%,
-// %PCBDIR%, %PCBNODE% and %WCNODEID%, in that order, each at its first
-// occurrence only; an unset variable inserts nothing.
+// The environment variables a drop-file path may refer to as %NAME%.
+inline constexpr std::array<std::string_view, 4> kDropPathVariables = {"PCBDRIVE", "PCBDIR",
+                                                                       "PCBNODE", "WCNODEID"};
+
+// The environment references of a drop-file path expanded: those of
+// kDropPathVariables, in that order, each at its first occurrence only; an
+// unset variable inserts nothing.
 std::string ExpandDropPathVariables(const std::string& path);
 
 // Start-up's steps, shared by a call and by the set-up check.
