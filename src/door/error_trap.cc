@@ -80,11 +80,8 @@ void DoorErrorTrap(int code, int location) {
   // The trap is the end: nothing it does may start a shutdown.
   EnableCarrierLossEvent(false);
 
+  ErrorBanner();
   PcScreen& screen = Plat().console().Screen();
-  screen.ClearWindow();
-  screen.Write("\a");
-  BigText("ERROR!", "#", 8, 20, 207);
-  screen.SetCursor(20, 20);
   screen.SetAttr(static_cast<std::uint8_t>(PackAttr(28, 0)));
   screen.Write(ErrorMessage(code));
   screen.SetAttr(static_cast<std::uint8_t>(PackAttr(15, 0)));

@@ -11,7 +11,6 @@
 #include "dropfile/textfile.h"
 #include "platform/platform.h"
 #include "platform/serial.h"
-#include "screen/attributes.h"
 #include "screen/big_text.h"
 #include "screen/delay.h"
 #include "screen/display.h"
@@ -52,12 +51,8 @@ void SayGoodbye() {
 }
 
 void WriteErrorBanner() {
-  PcScreen& screen = Plat().console().Screen();
-  screen.Write("\a");
-  screen.ClearWindow();
-  BigText("ERROR!", "#", 8, 20, PackAttr(31, 4));
-  screen.SetCursor(20, 20);
-  screen.Write("Error writing System File!!");
+  ErrorBanner();
+  Plat().console().Screen().Write("Error writing System File!!");
   Delay(4);
 }
 

@@ -51,13 +51,9 @@ constexpr int kConfigLines = 7;
 PcScreen& LocalScreen() { return Plat().console().Screen(); }
 
 // The big "ERROR!" banner with one line under it, on the local screen only.
-void ErrorBanner(std::string_view message) {
-  PcScreen& screen = LocalScreen();
-  screen.ClearWindow();
-  screen.Write("\a");
-  BigText("ERROR!", "#", 8, 20, PackAttr(31, 4));
-  screen.SetCursor(20, 20);
-  screen.Write(message);
+void ErrorScreen(std::string_view message) {
+  ErrorBanner();
+  LocalScreen().Write(message);
 }
 
 [[noreturn]] void EndProgram() {
@@ -311,7 +307,7 @@ void DoorStartup(const DoorArguments& args, const std::vector<std::string>& word
   } else {
     if (TrimBlanks(s.CommandLine).empty()) {
       SysopLog("", "no configuration file on the command line (qlist CONFIG /FD)");
-      ErrorBanner("No Configuration file has been specified!");
+      ErrorScreen("No Configuration file has been specified!");
       Delay(3);
       EndProgram();
     }

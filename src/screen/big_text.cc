@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "screen/attributes.h"
 
 namespace gatehouse {
 
@@ -27,6 +28,14 @@ void BigText(const std::string& text, const std::string& fill, int row, int col,
       }
     }
   }
+}
+
+void ErrorBanner() {
+  PcScreen& screen = Plat().console().Screen();
+  screen.ClearWindow();
+  screen.Write("\a");
+  BigText("ERROR!", "#", 8, 20, PackAttr(31, 4));
+  screen.SetCursor(20, 20);
 }
 
 }  // namespace gatehouse
