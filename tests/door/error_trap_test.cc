@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "door/error_banner.h"
 #include "support/door_test.h"
 #include "support/scratch_dir.h"
 
@@ -50,17 +51,7 @@ TEST_F(ErrorTrapTest, ReportsOnTheLocalScreenOnlyLogsAndEnds) {
 
   EXPECT_EQ(screen().RowText(1).find("menu text"), std::string::npos);
   EXPECT_EQ(screen().Bells(), 1);
-  // The banner: block letters of "#" in blinking white on red, rows 8 to 15.
-  int hashes = 0;
-  for (int row = 8; row <= 15; ++row) {
-    for (int col = 20; col <= 67; ++col) {
-      if (screen().At(row, col).ch == '#') {
-        ++hashes;
-        EXPECT_EQ(screen().At(row, col).attr, 207);
-      }
-    }
-  }
-  EXPECT_GT(hashes, 40);
+  ExpectErrorBanner(screen());
   EXPECT_EQ(Text(20, 20, 31), "File not found  Aborting.......");
   EXPECT_EQ(screen().At(20, 20).attr, 0x8C);  // blinking light red
   EXPECT_EQ(screen().At(20, 36).attr, 0x0F);  // "  Aborting" in bright white

@@ -6,6 +6,7 @@
 
 #include "base/errors.h"
 #include "console/watch.h"
+#include "door/error_banner.h"
 #include "dropfile/getsys.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
@@ -140,16 +141,7 @@ TEST_F(ShutdownTest, NoDropFileReadShowsTheWritingError) {
   EXPECT_TRUE(Ends([] { DoorShutdown("N"); }));
   EXPECT_EQ(screen().Bells(), 1);
   EXPECT_EQ(screen().RowText(20).substr(19, 27), "Error writing System File!!");
-  int hashes = 0;
-  for (int row = 8; row <= 15; ++row) {
-    for (int col = 20; col <= 67; ++col) {
-      if (screen().At(row, col).ch == '#') {
-        ++hashes;
-        EXPECT_EQ(screen().At(row, col).attr, 207);
-      }
-    }
-  }
-  EXPECT_GT(hashes, 40);
+  ExpectErrorBanner(screen());
   EXPECT_EQ(platform.sim().MonotonicMs(), Sec(4));
   EXPECT_EQ(caller().sent, "");
   EXPECT_EQ(caller().closes, 1);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/errors.h"
+#include "door/error_banner.h"
 #include "dropfile/textfile.h"
 #include "platform/serial.h"
 #include "support/door_test.h"
@@ -72,17 +73,6 @@ class StartupTest : public DoorTest, protected ScratchDir {
     std::string all;
     for (int row = 1; row <= 25; ++row) all += screen().RowText(row) + "\n";
     return all;
-  }
-  int BannerHashes() {
-    int hashes = 0;
-    for (int row = 8; row <= 15; ++row) {
-      for (int col = 20; col <= 67; ++col) {
-        if (screen().At(row, col).ch != '#') continue;
-        ++hashes;
-        EXPECT_EQ(screen().At(row, col).attr, 207);
-      }
-    }
-    return hashes;
   }
 
   std::map<std::string, std::string> saved_env_;
@@ -347,7 +337,7 @@ TEST_F(StartupTest, NoConfigurationNamed) {
     const int bells = screen().Bells();
     EXPECT_TRUE(Ends([&] { Start(tail); })) << "[" << tail << "]";
     EXPECT_EQ(screen().Bells(), bells + 1);
-    EXPECT_GT(BannerHashes(), 40);
+    ExpectErrorBanner(screen());
     EXPECT_EQ(screen().RowText(20).substr(19, 41), "No Configuration file has been specified!");
     EXPECT_EQ(caller().sent, "");
   }
