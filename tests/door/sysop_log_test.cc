@@ -71,12 +71,14 @@ TEST_F(SysopLogTest, ALineThatDoesNotFitLeavesTheLogAsItWas) {
     signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = before.size() + 10;
     const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
     SysopLog("BBSLIST.TXT", "a line much longer than the ten bytes left under the limit");
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
+  // A log call that died on the way would leave the log as it was too.
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Read("QLIST.LOG"), before);
 }
 
