@@ -1,13 +1,16 @@
 // The list sort's one-pass merge against the whole sort in memory.
 #include "qsort/list_sort.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -39,6 +42,21 @@ class ListSortTest : public ::testing::Test {
 
   std::string dir_, path_;
 };
+
+// The result of `run` in this process, or, for root (whom no folder's mode
+// stops), in a child that runs as nobody; an error number fits the child's
+// exit status.
+int Unprivileged(const std::function<int()>& run) {
+  if (::geteuid() != 0) return run();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(255);
+    ::_exit(run() & 0xff);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // A random line: a few letters from a small alphabet (so that equal texts
 // are common), with a random end.
@@ -103,16 +121,14 @@ TEST_F(ListSortTest, LeavesASortedListUntouchedAndFailsWithoutChangingAnything) 
 
   EXPECT_EQ(SortListFile(dir_ + "/MISSING.TXT"), ENOENT);
   // A folder that may not take the temporary file: the list stays as it was.
-  if (::geteuid() != 0) {
-    WriteFile(path_, "b\r\na\r\n");
-    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
-    EXPECT_EQ(SortListFile(path_), EACCES);
-    ::chmod(dir_.c_str(), 0755);
-    EXPECT_EQ(ReadFile(path_), "b\r\na\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
-                            std::filesystem::directory_iterator()),
-              1);
-  }
+  WriteFile(path_, "b\r\na\r\n");
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  EXPECT_EQ(Unprivileged([this] { return SortListFile(path_); }), EACCES);
+  ::chmod(dir_.c_str(), 0755);
+  EXPECT_EQ(ReadFile(path_), "b\r\na\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace
