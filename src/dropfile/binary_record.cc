@@ -60,6 +60,13 @@ std::string GetText(ConstRecord rec, std::size_t offset, std::size_t width) {
   return std::string(reinterpret_cast<const char*>(rec.data() + offset), width);
 }
 
+std::string ZerosAsBlanks(std::string text) {
+  for (char& c : text) {
+    if (c == '\0') c = ' ';
+  }
+  return text;
+}
+
 void PutText(Record rec, std::size_t offset, std::size_t width, std::string_view text) {
   const std::size_t n = std::min(width, text.size());
   std::copy_n(reinterpret_cast<const std::uint8_t*>(text.data()), n, rec.data() + offset);

@@ -24,6 +24,8 @@ using ConstRecord = std::span<const std::uint8_t>;
 std::string GetText(ConstRecord rec, std::size_t offset, std::size_t width);
 // Stores `text` at `offset`, cut to `width` or padded with blanks on the right.
 void PutText(Record rec, std::size_t offset, std::size_t width, std::string_view text);
+// `text` with each zero byte (some boards pad text fields with them) a blank.
+std::string ZerosAsBlanks(std::string text);
 
 // The byte at `offset`.
 int GetByte(ConstRecord rec, std::size_t offset);

@@ -32,15 +32,6 @@ struct UsersField {
   void (*write)(const DoorSession&, Record);
 };
 
-// `text` as the record stores it: a zero byte (USERS.SYS pads some fields
-// with them) becomes a blank, as the record pads.
-std::string Padded(std::string text) {
-  for (char& c : text) {
-    if (c == '\0') c = ' ';
-  }
-  return text;
-}
-
 // Text fields are stored only when the session's value is not what the
 // record already says, so that a field the door did not change keeps its
 // bytes.
@@ -48,7 +39,8 @@ template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F>
 constexpr UsersField Trimmed{
     false, [](DoorSession& s, ConstRecord r) { s.*F = TrimBlanks(GetText(r, Offset, Width)); },
     [](const DoorSession& s, Record r) {
-      if (TrimBlanks(GetText(r, Offset, Width)) != s.*F) PutText(r, Offset, Width, Padded(s.*F));
+      if (TrimBlanks(GetText(r, Offset, Width)) != s.*F)
+        PutText(r, Offset, Width, ZerosAsBlanks(s.*F));
     }};
 
 template <std::size_t Offset, std::size_t Width, std::string DoorSession::*F, bool WithUsersSys>
@@ -56,7 +48,7 @@ constexpr UsersField AsItIs{WithUsersSys,
                             [](DoorSession& s, ConstRecord r) { s.*F = GetText(r, Offset, Width); },
                             [](const DoorSession& s, Record r) {
                               if (GetText(r, Offset, Width) != s.*F)
-                                PutText(r, Offset, Width, Padded(s.*F));
+                                PutText(r, Offset, Width, ZerosAsBlanks(s.*F));
                             }};
 
 template <std::size_t Offset, auto F>

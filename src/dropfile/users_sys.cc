@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "base/errors.h"
 #include "dropfile/binary_record.h"
@@ -20,12 +21,7 @@ constexpr std::size_t kUsersSysName = 9;  // "USERS.SYS" at the end of the path
 
 using UsersSysImage = std::array<std::uint8_t, 258>;
 
-std::string Cleaned(std::string text) {
-  for (char& c : text) {
-    if (c == '\0') c = ' ';
-  }
-  return TrimBlanks(text);
-}
+std::string Cleaned(std::string text) { return TrimBlanks(ZerosAsBlanks(std::move(text))); }
 
 // How one field of the record is read into the session and stored back.
 struct UsersSysField {
