@@ -22,7 +22,6 @@ using gatehouse::DoorPrint;
 
 namespace {
 
-constexpr int kOutOfMemory = 7;
 constexpr int kWelcomeSeconds = 7;
 
 // The welcome's wait: seven seconds, or fewer when the test suite asks for
@@ -81,7 +80,7 @@ int RunQlist(const gatehouse::DoorArguments& args, const std::vector<std::string
     } catch (const gatehouse::DoorError& error) {
       gatehouse::DoorErrorTrap(error.code, error.location);
     } catch (const std::bad_alloc&) {
-      gatehouse::DoorErrorTrap(kOutOfMemory, 0);
+      gatehouse::DoorErrorTrap(gatehouse::err::kOutOfMemory, 0);
     } catch (const std::system_error& error) {
       gatehouse::DoorErrorTrap(error.code().category() == std::generic_category() ||
                                        error.code().category() == std::system_category()

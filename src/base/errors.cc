@@ -55,7 +55,7 @@ int ErrorCodeFromErrno(int errno_value) {
     case EISDIR: return err::kPathFileAccess;
     case ENAMETOOLONG: return err::kBadFileName;
     case EBADF: return err::kBadFileNumber;
-    case ENOMEM: return 7;
+    case ENOMEM: return err::kOutOfMemory;
     default: return err::kDeviceIo;
   }
 }
