@@ -23,6 +23,12 @@ bool HasEnd(std::string_view s) {
   return false;
 }
 
+// The end of the segment that goes on at `s`: the next end byte, or `end`.
+const char* SegmentEnd(const char* s, const char* end) {
+  while (s < end && !IsEnd(*s)) ++s;
+  return s;
+}
+
 // The record of the segment [s, e): its leading blanks dropped.
 std::string_view RecordOf(const char* s, const char* e) {
   while (s < e && *s == ' ') ++s;
@@ -34,8 +40,7 @@ std::string_view RecordOf(const char* s, const char* e) {
 void ScanEverySegment(const char* p, const char* end, const ListKey& key,
                       const std::function<void(std::string_view)>& on_match) {
   while (p < end) {
-    const char* e = p;
-    while (e < end && !IsEnd(*e)) ++e;
+    const char* e = SegmentEnd(p, end);
     const std::string_view record = RecordOf(p, e);
     if ((!record.empty() || (e < end && *e == ',')) && RecordMatches(record, key)) {
       on_match(record);
@@ -89,12 +94,6 @@ class KeyFinder {
   std::string_view key_;
   std::size_t rare_ = 0;
 };
-
-// The end of the segment that goes on at `s`: the next end byte, or `end`.
-const char* SegmentEnd(const char* s, const char* end) {
-  while (s < end && !IsEnd(*s)) ++s;
-  return s;
-}
 
 // The same as ScanEverySegment for a key that cannot match an empty record
 // and holds no end byte: the key is looked for across the whole region, and
