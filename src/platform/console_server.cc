@@ -29,12 +29,13 @@ constexpr std::size_t kMaxPending = 8;
 constexpr std::size_t kMaxKeys = 256;
 constexpr int kBacklog = 8;
 
-// True when a call answers on the socket at `path`.
+// True when a call answers on the socket at `path`, or when that cannot be
+// found out (no socket to ask with).
 bool SomeoneListens(const std::string& path) {
   sockaddr_un addr;
   if (!link::FillAddress(path, &addr)) return false;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return true;
   const bool live = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 ||
                     errno != ECONNREFUSED;
   close(fd);

@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -175,6 +176,32 @@ TEST_F(ConsoleServerTest, ASocketLeftByADeadCallIsTakenOverALiveOneIsNot) {
   const int fd = Connect(first->path());
   EXPECT_GE(fd, 0) << "the first call still answers";
   close(fd);
+}
+
+// A door that cannot make a socket to look (out of descriptors) cannot tell
+// a live call from a dead one: it leaves the socket there as it is.
+TEST_F(ConsoleServerTest, ADoorOutOfDescriptorsLeavesALiveCallsSocketAlone) {
+  auto live = Serve(4);
+  ASSERT_NE(live, nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // No descriptor above those open now can be had.
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    const rlimit rl{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    if (lowest_free < 0 || setrlimit(RLIMIT_NOFILE, &rl) != 0) _exit(2);
+    std::string why;
+    _exit(ConsoleServer::Open(run_dir_, 4, &why) == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat st {};
+  EXPECT_EQ(lstat(live->path().c_str(), &st), 0) << "the live call's socket was removed";
+  const int fd = Connect(live->path());
+  EXPECT_GE(fd, 0) << "the live call still answers";
+  if (fd >= 0) close(fd);
 }
 
 TEST_F(ConsoleServerTest, AnAttachedConsoleGetsTheScreenAndSendsKeys) {
